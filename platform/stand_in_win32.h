@@ -1,0 +1,118 @@
+/* Declarations of the stand-in platform: the Win32 types, constants and
+ * functions the command uses, with the values and signatures of the real
+ * API, so the same sources compile against <windows.h>. Native build only. */
+#ifndef TROVANEL_PLATFORM_STAND_IN_WIN32_H
+#define TROVANEL_PLATFORM_STAND_IN_WIN32_H
+
+#include <stddef.h>
+#include <stdint.h>
+#include <wchar.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define WINAPI
+#define CALLBACK
+#define STDMETHODCALLTYPE
+
+/* Base types. DWORD and LONG are 32 bits as on Windows. */
+typedef int BOOL;
+typedef unsigned char BYTE;
+typedef uint16_t WORD;
+typedef uint32_t DWORD;
+typedef int32_t LONG;
+typedef unsigned int UINT;
+typedef int INT;
+typedef uintptr_t UINT_PTR;
+typedef intptr_t INT_PTR;
+typedef intptr_t LONG_PTR;
+typedef uintptr_t WPARAM;
+typedef intptr_t LPARAM;
+typedef intptr_t LRESULT;
+typedef LONG HRESULT;
+typedef wchar_t WCHAR;
+typedef WCHAR *LPWSTR;
+typedef const WCHAR *LPCWSTR;
+typedef char *LPSTR;
+typedef const char *LPCSTR;
+typedef BYTE *LPBYTE;
+typedef DWORD *LPDWORD;
+typedef void *LPVOID;
+typedef void *HANDLE;
+typedef DWORD REGSAM;
+
+/* Distinct handle types, as a strict <windows.h> declares them. */
+#define TROVANEL_DECLARE_HANDLE(name)                                                              \
+    struct name##__ {                                                                              \
+        int unused;                                                                                \
+    };                                                                                             \
+    typedef struct name##__ *name
+TROVANEL_DECLARE_HANDLE(HWND);
+TROVANEL_DECLARE_HANDLE(HINSTANCE);
+TROVANEL_DECLARE_HANDLE(HKEY);
+TROVANEL_DECLARE_HANDLE(HRSRC);
+TROVANEL_DECLARE_HANDLE(HGLOBAL_);
+typedef HINSTANCE HMODULE;
+typedef void *HGLOBAL;
+
+#ifndef TRUE
+#define TRUE 1
+#endif
+#ifndef FALSE
+#define FALSE 0
+#endif
+
+typedef struct RECT {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+} RECT;
+
+/* Error codes. */
+#define ERROR_SUCCESS 0L
+#define ERROR_FILE_NOT_FOUND 2L
+#define ERROR_ACCESS_DENIED 5L
+#define ERROR_INVALID_HANDLE 6L
+#define ERROR_NOT_ENOUGH_MEMORY 8L
+#define ERROR_INVALID_PARAMETER 87L
+#define ERROR_MORE_DATA 234L
+
+#define S_OK ((HRESULT)0)
+#define S_FALSE ((HRESULT)1)
+#define E_FAIL ((HRESULT)0x80004005L)
+#define E_NOINTERFACE ((HRESULT)0x80004002L)
+#define E_OUTOFMEMORY ((HRESULT)0x8007000EL)
+#define E_INVALIDARG ((HRESULT)0x80070057L)
+#define SUCCEEDED(hr) (((HRESULT)(hr)) >= 0)
+#define FAILED(hr) (((HRESULT)(hr)) < 0)
+
+/* --- sound and sleep ---------------------------------------------------- */
+#define SND_SYNC 0x0000
+#define SND_ASYNC 0x0001
+#define SND_NODEFAULT 0x0002
+#define SND_MEMORY 0x0004
+#define SND_LOOP 0x0008
+#define SND_NOSTOP 0x0010
+#define SND_ALIAS 0x00010000
+#define SND_FILENAME 0x00020000
+
+/* --- registry ------------------------------------------------------------ */
+#define HKEY_CLASSES_ROOT ((HKEY)(uintptr_t)0x80000000)
+#define HKEY_CURRENT_USER ((HKEY)(uintptr_t)0x80000001)
+#define HKEY_LOCAL_MACHINE ((HKEY)(uintptr_t)0x80000002)
+#define REG_NONE 0
+#define REG_SZ 1
+#define REG_EXPAND_SZ 2
+#define REG_BINARY 3
+#define REG_DWORD 4
+#define REG_MULTI_SZ 7
+#define KEY_QUERY_VALUE 0x0001
+#define KEY_READ 0x20019
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
