@@ -67,10 +67,10 @@ typedef enum ConfError {
     CONF_INVALID_NUMBER,    /* characters follow a number */
     CONF_OUT_OF_RANGE,      /* number outside its type's range */
     CONF_NO_MEMORY,
-    CONF_BAD_BOOL,          /* not one of TRUE YES T Y 1 FALSE NO F N 0 */
-    CONF_SECTION_IN_USE,    /* section name repeated within one file */
-    CONF_NO_CLOSING_BRACE,  /* file ends inside a braces block */
-    CONF_SILENT             /* already reported; the default handler prints nothing */
+    CONF_BAD_BOOL,         /* not one of TRUE YES T Y 1 FALSE NO F N 0 */
+    CONF_SECTION_IN_USE,   /* section name repeated within one file */
+    CONF_NO_CLOSING_BRACE, /* file ends inside a braces block */
+    CONF_SILENT            /* already reported; the default handler prints nothing */
 } ConfError;
 
 /* file: the file name; line: 1-based physical line, 0 where none applies;
@@ -88,8 +88,8 @@ int conf_load(const char *path, const ConfParam *table, ConfLayout layout);
  * the n-th header of the file; otherwise section_name picks the first
  * header of that name. Returns 0 when a value was stored, -1 when the
  * parameter or section is absent (not reported) or on a reported failure. */
-int conf_fetch(const char *path, const char *name, void *target, ParamType type,
-               ConfLayout layout, int section_position, const char *section_name);
+int conf_fetch(const char *path, const char *name, void *target, ParamType type, ConfLayout layout,
+               int section_position, const char *section_name);
 
 /* Writes the table in the format conf_load reads; sectioned layout writes
  * sections 0 to count - 1 of the section list. The file is replaced only

@@ -1,0 +1,72 @@
+// The error handler slot and the default handler's messages.
+#include "conf_internal.h"
+
+#include <stdio.h>
+
+namespace {
+ConfErrorHandler installed_handler = conf_report_error;
+
+const char *line_message(ConfError code) {
+    switch (code) {
+    case CONF_SYNTAX_ERROR:
+        return "%s(%d): %s\nSyntax error\n";
+    case CONF_UNKNOWN_PARAMETER:
+        return "%s(%d): %s\nUnrecognized parameter\n";
+    case CONF_INTERNAL_ERROR:
+        return "%s(%d): %s\nInternal error\n";
+    case CONF_INVALID_NUMBER:
+        return "%s(%d): %s\nInvalid number\n";
+    case CONF_OUT_OF_RANGE:
+        return "%s(%d): %s\nOut of range\n";
+    case CONF_NO_MEMORY:
+        return "%s(%d): %s\nCannot allocate memory.\n";
+    case CONF_BAD_BOOL:
+        return "%s(%d): %s\nIt must be specified TRUE or FALSE.\n";
+    case CONF_SECTION_IN_USE:
+        return "%s(%d): %s\nThe section name is already used.\n";
+    default:
+        return "%s(%d): %s\nUnexplained error\n";
+    }
+}
+} // namespace
+
+extern "C" {
+
+void conf_report_error(ConfError code, const char *file, int line, const char *text) {
+    // An absent file name or line text prints as empty rather than failing.
+    if (file == nullptr) {
+        file = "";
+    }
+    if (text == nullptr) {
+        text = "";
+    }
+    switch (code) {
+    case CONF_OPEN_FAILED:
+        fprintf(stderr, "Cannot open configuration file `%s'.\n", file);
+        break;
+    case CONF_CREATE_FAILED:
+        fprintf(stderr, "Cannot create configuration file `%s'.\n", file);
+        break;
+    case CONF_NO_CLOSING_BRACE:
+        fprintf(stderr, "%s(%d)\nThere is no closing brace.\n", file, line);
+        break;
+    case CONF_SILENT:
+        break;
+    default:
+        fprintf(stderr, line_message(code), file, line, text);
+        break;
+    }
+}
+
+void conf_set_error_handler(ConfErrorHandler handler) {
+    installed_handler = handler != nullptr ? handler : conf_report_error;
+}
+
+void conf_report(ConfError code, const char *file, int line, const char *text) {
+    installed_handler(code, file, line, text);
+}
+
+void conf_report_read_failure(const ConfReader *reader) {
+    conf_report(reader->read_status, reader->file, reader->line_number, nullptr);
+}
+}

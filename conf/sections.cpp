@@ -1,0 +1,156 @@
+// Per-section arrays and the module-wide section list.
+#include "conf_internal.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+extern "C" {
+int section_count = 0;
+}
+
+namespace {
+// The list owns names[0] to names[length - 1]; section_count never exceeds
+// length. A plain load sets section_count to 0 and keeps the names, which
+// are released when a later list replaces them.
+char **names = nullptr;
+int length = 0;
+int capacity = 0;
+
+void release_names() {
+    for (int i = 0; i < length; ++i) {
+        free(names[i]);
+    }
+    free(names);
+    names = nullptr;
+    length = 0;
+    capacity = 0;
+}
+
+ConfError grow_array(const ConfParam *entry, int n, size_t *entry_capacity) {
+    char *array = nullptr;
+    if (n > 0) {
+        memcpy(&array, entry->target, sizeof array);
+    }
+    size_t width = conf_element_size(entry->type);
+    size_t needed = static_cast<size_t>(n) + 1;
+    size_t have = entry_capacity != nullptr && n > 0 ? *entry_capacity : 0;
+    if (needed > have) {
+        size_t wanted = entry_capacity != nullptr ? (have < 8 ? 8 : have * 2) : needed;
+        auto *grown = static_cast<char *>(conf_realloc(array, wanted * width));
+        if (grown == nullptr) {
+            if (n == 0) {
+                // The first section always starts a fresh array.
+                memset(entry->target, 0, sizeof(char *));
+            }
+            return CONF_NO_MEMORY;
+        }
+        array = grown;
+        if (entry_capacity != nullptr) {
+            *entry_capacity = wanted;
+        }
+    }
+    char *element = array + static_cast<size_t>(n) * width;
+    if (entry->type == PARAM_BOOL) {
+        const int32_t unset = -1;
+        memcpy(element, &unset, sizeof unset);
+    } else {
+        memset(element, 0, width);
+    }
+    memcpy(entry->target, &array, sizeof array);
+    return CONF_OK;
+}
+} // namespace
+
+extern "C" {
+
+size_t conf_table_length(const ConfParam *table) {
+    size_t n = 0;
+    if (table != nullptr) {
+        while (table[n].type != PARAM_END) {
+            ++n;
+        }
+    }
+    return n;
+}
+
+ConfError grow_section_arrays(const ConfParam *table, int *counter, size_t *capacity) {
+    if (table == nullptr) {
+        return CONF_INTERNAL_ERROR;
+    }
+    int n = ++*counter;
+    for (size_t i = 0; table[i].type != PARAM_END; ++i) {
+        if (!conf_valid_type(table[i].type) || table[i].target == nullptr) {
+            return CONF_INTERNAL_ERROR;
+        }
+        ConfError error = grow_array(&table[i], n, capacity != nullptr ? &capacity[i] : nullptr);
+        if (error != CONF_OK) {
+            return error;
+        }
+    }
+    return CONF_OK;
+}
+
+void conf_install_sections(char **new_names, int count, int new_capacity) {
+    release_names();
+    names = new_names;
+    length = count;
+    capacity = new_capacity;
+    section_count = count;
+}
+
+int conf_add_section(const ConfParam *table, const char *name) {
+    if (name == nullptr) {
+        conf_report_error(CONF_INTERNAL_ERROR, "unknown", 0, "");
+        return -1;
+    }
+    int counter = section_count - 1;
+    ConfError error = grow_section_arrays(table, &counter, nullptr);
+    if (error != CONF_OK) {
+        conf_report_error(error, "unknown", 0, "");
+        return -1;
+    }
+    int position = section_count;
+    if (position >= capacity) {
+        int wanted = capacity < 8 ? 8 : capacity * 2;
+        auto *grown = static_cast<char **>(conf_realloc(names, sizeof(char *) * wanted));
+        if (grown == nullptr) {
+            conf_report_error(CONF_NO_MEMORY, "unknown", 0, "");
+            return -1;
+        }
+        names = grown;
+        capacity = wanted;
+    }
+    char *copy = conf_strdup(name);
+    if (copy == nullptr) {
+        conf_report_error(CONF_NO_MEMORY, "unknown", 0, "");
+        return -1;
+    }
+    if (position < length) {
+        free(names[position]);
+    } else {
+        length = position + 1;
+    }
+    names[position] = copy;
+    section_count = position + 1;
+    return section_count;
+}
+
+int conf_section_index(const char *name) {
+    if (name == nullptr) {
+        return -1;
+    }
+    for (int i = 0; i < section_count; ++i) {
+        if (compare_names(names[i], name) == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+const char *conf_section_name(int section) {
+    if (section < 0 || section >= section_count) {
+        return nullptr;
+    }
+    return names[section];
+}
+}

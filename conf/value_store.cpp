@@ -1,0 +1,248 @@
+// Converting one text value to a parameter's type and storing it.
+#include "conf_internal.h"
+
+#include <ctype.h>
+#include <errno.h>
+#include <float.h>
+#include <math.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+extern "C" int conf_valid_type(ParamType type) {
+    return type >= PARAM_BOOL && type <= PARAM_DOUBLE;
+}
+
+extern "C" size_t conf_element_size(ParamType type) {
+    switch (type) {
+    case PARAM_STRING:
+        return sizeof(char *);
+    case PARAM_STRING_LIST:
+        return sizeof(StringListNode *);
+    case PARAM_DOUBLE:
+        return sizeof(double);
+    case PARAM_FLOAT:
+        return sizeof(float);
+    default:
+        return sizeof(int32_t);
+    }
+}
+
+namespace {
+
+ConfError convert_bool(const char *text, int32_t *out) {
+    static const char *const truths[] = {"TRUE", "YES", "T", "Y", "1"};
+    static const char *const falsehoods[] = {"FALSE", "NO", "F", "N", "0"};
+    for (const char *word : truths) {
+        if (compare_names(text, word) == 0) {
+            *out = 1;
+            return CONF_OK;
+        }
+    }
+    for (const char *word : falsehoods) {
+        if (compare_names(text, word) == 0) {
+            *out = 0;
+            return CONF_OK;
+        }
+    }
+    return CONF_BAD_BOOL;
+}
+
+// Signed conversion with the base taken from the prefix (0x, 0, decimal).
+ConfError convert_signed(const char *text, int32_t *out) {
+    char *end = nullptr;
+    errno = 0;
+    long long value = strtoll(text, &end, 0);
+    if (*end != '\0') {
+        return CONF_INVALID_NUMBER;
+    }
+    if (errno == ERANGE || value < INT32_MIN || value > INT32_MAX) {
+        return CONF_OUT_OF_RANGE;
+    }
+    *out = static_cast<int32_t>(value);
+    return CONF_OK;
+}
+
+// Unsigned conversion; a leading minus negates modulo 2^32, so -1 gives
+// 4294967295. The magnitude must fit 32 bits.
+ConfError convert_unsigned(const char *text, uint32_t *out) {
+    char *end = nullptr;
+    errno = 0;
+    unsigned long long value = strtoull(text, &end, 0);
+    if (*end != '\0') {
+        return CONF_INVALID_NUMBER;
+    }
+    if (errno == ERANGE) {
+        return CONF_OUT_OF_RANGE;
+    }
+    const char *p = text;
+    while (isspace(static_cast<unsigned char>(*p))) {
+        ++p;
+    }
+    bool negative = *p == '-';
+    unsigned long long magnitude = negative ? 0ULL - value : value;
+    if (magnitude > UINT32_MAX) {
+        return CONF_OUT_OF_RANGE;
+    }
+    *out = static_cast<uint32_t>(negative ? 0ULL - magnitude : magnitude);
+    return CONF_OK;
+}
+
+ConfError convert_double(const char *text, double *out) {
+    char *end = nullptr;
+    errno = 0;
+    double value = strtod(text, &end);
+    if (*end != '\0') {
+        return CONF_INVALID_NUMBER;
+    }
+    if (errno == ERANGE) {
+        return CONF_OUT_OF_RANGE;
+    }
+    *out = value;
+    return CONF_OK;
+}
+
+ConfError append_to_list(StringListNode **head, const char *text) {
+    auto *node = static_cast<StringListNode *>(conf_malloc(sizeof(StringListNode)));
+    if (node == nullptr) {
+        return CONF_NO_MEMORY;
+    }
+    node->text = conf_strdup(text);
+    if (node->text == nullptr) {
+        free(node);
+        return CONF_NO_MEMORY;
+    }
+    node->next = nullptr;
+    StringListNode **link = head;
+    while (*link != nullptr) {
+        link = &(*link)->next;
+    }
+    *link = node;
+    return CONF_OK;
+}
+
+// Converts `text` for `type` and writes the result to `destination`, which
+// may be unaligned (an element of a caller's array). Nothing is written on
+// failure.
+ConfError convert_and_store(ParamType type, const char *text, void *destination) {
+    switch (type) {
+    case PARAM_BOOL: {
+        int32_t value = 0;
+        ConfError error = convert_bool(text, &value);
+        if (error == CONF_OK) {
+            memcpy(destination, &value, sizeof value);
+        }
+        return error;
+    }
+    case PARAM_STRING: {
+        char *copy = conf_strdup(text);
+        if (copy == nullptr) {
+            return CONF_NO_MEMORY;
+        }
+        memcpy(destination, &copy, sizeof copy);
+        return CONF_OK;
+    }
+    case PARAM_INT:
+    case PARAM_LONG: {
+        int32_t value = 0;
+        ConfError error = convert_signed(text, &value);
+        if (error == CONF_OK) {
+            memcpy(destination, &value, sizeof value);
+        }
+        return error;
+    }
+    case PARAM_UINT:
+    case PARAM_ULONG: {
+        uint32_t value = 0;
+        ConfError error = convert_unsigned(text, &value);
+        if (error == CONF_OK) {
+            memcpy(destination, &value, sizeof value);
+        }
+        return error;
+    }
+    case PARAM_FLOAT: {
+        double value = 0;
+        ConfError error = convert_double(text, &value);
+        // A finite value beyond a float's range would become an infinity.
+        if (error == CONF_OK && isfinite(value) && fabs(value) > FLT_MAX) {
+            error = CONF_OUT_OF_RANGE;
+        }
+        if (error == CONF_OK) {
+            auto narrowed = static_cast<float>(value);
+            memcpy(destination, &narrowed, sizeof narrowed);
+        }
+        return error;
+    }
+    case PARAM_DOUBLE: {
+        double value = 0;
+        ConfError error = convert_double(text, &value);
+        if (error == CONF_OK) {
+            memcpy(destination, &value, sizeof value);
+        }
+        return error;
+    }
+    case PARAM_STRING_LIST: {
+        StringListNode *head = nullptr;
+        memcpy(&head, destination, sizeof head);
+        StringListNode *old_head = head;
+        ConfError error = append_to_list(&head, text);
+        if (error == CONF_OK && head != old_head) {
+            memcpy(destination, &head, sizeof head);
+        }
+        return error;
+    }
+    default:
+        return CONF_INTERNAL_ERROR;
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+const ConfParam *conf_find_param(const ConfParam *table, const char *name) {
+    if (table == nullptr || name == nullptr) {
+        return nullptr;
+    }
+    for (const ConfParam *entry = table; entry->type != PARAM_END; ++entry) {
+        if (entry->name != nullptr && compare_names(entry->name, name) == 0) {
+            return entry;
+        }
+    }
+    return nullptr;
+}
+
+ConfError store_value(const ConfParam *table, const char *name, const char *text, int layout,
+                      int section) {
+    if (table == nullptr || text == nullptr) {
+        return CONF_INTERNAL_ERROR;
+    }
+    const ConfParam *entry = conf_find_param(table, name);
+    if (entry == nullptr) {
+        return CONF_UNKNOWN_PARAMETER;
+    }
+    if (!conf_valid_type(entry->type) || entry->target == nullptr) {
+        return CONF_INTERNAL_ERROR;
+    }
+    void *destination = entry->target;
+    if (layout == CONF_SECTIONED) {
+        char *array = nullptr;
+        memcpy(&array, entry->target, sizeof array);
+        if (array == nullptr || section < 0) {
+            return CONF_INTERNAL_ERROR;
+        }
+        destination = array + static_cast<size_t>(section) * conf_element_size(entry->type);
+    }
+    return convert_and_store(entry->type, text, destination);
+}
+
+int conf_store(const ConfParam *table, const char *name, const char *text, ConfLayout layout,
+               int section) {
+    ConfError error = store_value(table, name, text, layout, section);
+    if (error != CONF_OK) {
+        conf_report_error(error, "unknown", 0, "");
+        return -1;
+    }
+    return 0;
+}
+}
