@@ -98,6 +98,27 @@ typedef struct RECT {
 #define SND_ALIAS 0x00010000
 #define SND_FILENAME 0x00020000
 
+/* Plays a WAV file synchronously (platform/sound). Supported: a file name
+ * with SND_FILENAME, synchronous; the stand-in has no default sound, so
+ * SND_NODEFAULT or not, a sound that cannot be played plays nothing.
+ * Returns TRUE when the sound has played to its end, FALSE when nothing
+ * was played. A null pszSound stops nothing and returns TRUE. */
+BOOL WINAPI PlaySoundW(LPCWSTR pszSound, HMODULE hmod, DWORD fdwSound);
+/* Suspends the calling thread (platform/sound; the test control can put it
+ * on a virtual clock). */
+void WINAPI Sleep(DWORD dwMilliseconds);
+
+/* Text conversion (platform/text). CP_ACP, the "system code page", is the
+ * process's locale (call setlocale(LC_ALL, "") for the user's); CP_UTF8 is
+ * UTF-8. A character that cannot be converted becomes '?'. With
+ * cchWideChar 0 returns the size needed in units; else the count of
+ * units written, or 0 when they do not fit (nothing past cchWideChar is
+ * written). cbMultiByte -1 means up to and with the terminator. */
+#define CP_ACP 0
+#define CP_UTF8 65001
+int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
+                               LPWSTR lpWideCharStr, int cchWideChar);
+
 /* --- registry ------------------------------------------------------------ */
 #define HKEY_CLASSES_ROOT ((HKEY)(uintptr_t)0x80000000)
 #define HKEY_CURRENT_USER ((HKEY)(uintptr_t)0x80000001)

@@ -1,0 +1,134 @@
+// Stand-in PlaySoundW and Sleep.
+#include "alsa_output.h"
+#include "recording.h"
+#include "sound_control.h"
+#include "stand_in_win32.h"
+#include "wav_file.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+std::string initial_audio_device() {
+    const char *name = std::getenv("TROVANEL_AUDIO_DEVICE");
+    return name != nullptr && *name != '\0' ? name : "default";
+}
+
+// The stand-in sound's state; the platform serves one thread.
+struct SoundState {
+    std::string audio_device = initial_audio_device();
+    bool virtual_clock = false;
+    uint64_t virtual_ms = 0;
+    std::vector<SoundCall> calls;
+    Recording recording;
+};
+
+SoundState &state() {
+    static SoundState s;
+    return s;
+}
+
+// Plays the file; false with why in reason when nothing or not all of it
+// was played.
+bool play_file(const wchar_t *path, uint32_t flags, SoundCall &call) {
+    constexpr uint32_t unsupported = SND_ASYNC | SND_MEMORY | SND_LOOP | SND_ALIAS;
+    if ((flags & SND_FILENAME) == 0 || (flags & unsupported) != 0) {
+        call.failure = "only synchronous playback of a file name is supported";
+        return false;
+    }
+    if (!map_device_path(path, call.host_path)) {
+        call.failure = "the path leaves the device root";
+        return false;
+    }
+    Sound sound;
+    if (!read_wav_file(call.host_path, sound, call.failure)) {
+        return false;
+    }
+    SoundState &s = state();
+    if (!play_on_alsa(s.audio_device, sound, call.failure)) {
+        return false;
+    }
+    s.recording.add_sound(sound);
+    return true;
+}
+
+} // namespace
+
+extern "C" BOOL WINAPI PlaySoundW(LPCWSTR pszSound, HMODULE hmod, DWORD fdwSound) {
+    (void)hmod;
+    SoundCall call;
+    call.kind = SoundCall::play;
+    call.flags = fdwSound;
+    if (pszSound == nullptr) {
+        call.result = true;
+    } else {
+        call.path = pszSound;
+        call.result = play_file(pszSound, fdwSound, call);
+    }
+    const BOOL result = call.result ? TRUE : FALSE;
+    state().calls.push_back(std::move(call));
+    return result;
+}
+
+extern "C" void WINAPI Sleep(DWORD dwMilliseconds) {
+    SoundState &s = state();
+    SoundCall call;
+    call.kind = SoundCall::sleep;
+    call.ms = dwMilliseconds;
+    s.calls.push_back(std::move(call));
+    s.recording.add_silence(dwMilliseconds);
+    if (s.virtual_clock) {
+        s.virtual_ms += dwMilliseconds;
+    } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(dwMilliseconds));
+    }
+}
+
+std::string sound_audio_device() {
+    return state().audio_device;
+}
+
+void sound_set_audio_device(const std::string &name) {
+    state().audio_device = name;
+}
+
+bool sound_start_recording(const std::string &host_path, std::string &reason, int rate,
+                           int channels) {
+    if (rate < 1000 || rate > 192000 || channels < 1 || channels > 2) {
+        reason = "a recording is mono or stereo at 1 kHz to 192 kHz";
+        return false;
+    }
+    return state().recording.open(host_path, rate, channels, reason);
+}
+
+bool sound_stop_recording() {
+    return state().recording.close();
+}
+
+void sound_set_virtual_clock(bool on) {
+    state().virtual_clock = on;
+}
+
+uint64_t sound_virtual_ms() {
+    return state().virtual_ms;
+}
+
+const std::vector<SoundCall> &sound_calls() {
+    return state().calls;
+}
+
+void sound_clear_calls() {
+    state().calls.clear();
+}
+
+void sound_control_reset() {
+    SoundState &s = state();
+    s.recording.close();
+    s.calls.clear();
+    s.virtual_clock = false;
+    s.virtual_ms = 0;
+    s.audio_device = initial_audio_device();
+    reset_device_root();
+}

@@ -1,0 +1,55 @@
+// Control of the stand-in sound for tests and for the host: where device
+// paths lead, which ALSA device plays, the recording of a dial, a virtual
+// clock, and the record of every PlaySoundW and Sleep call.
+#ifndef TROVANEL_PLATFORM_SOUND_SOUND_CONTROL_H
+#define TROVANEL_PLATFORM_SOUND_SOUND_CONTROL_H
+
+#include "device_path.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One call of PlaySoundW or Sleep, in the order made.
+struct SoundCall {
+    enum Kind { play, sleep };
+    Kind kind = play;
+    // play: the path asked for, the host file it named (empty when it could
+    // not be mapped), the flags, the result and, when FALSE, why.
+    std::wstring path;
+    std::string host_path;
+    uint32_t flags = 0;
+    bool result = false;
+    std::string failure;
+    // sleep: the milliseconds asked for.
+    uint32_t ms = 0;
+};
+
+// The ALSA playback device: TROVANEL_AUDIO_DEVICE when it is set, else
+// "default", until set.
+std::string sound_audio_device();
+void sound_set_audio_device(const std::string &name);
+
+// Starts recording the dial into a new WAV file at host_path (16-bit PCM
+// of the given rate and channels): every sound that plays, and every Sleep
+// as silence. false, with why in reason, when it cannot be created.
+bool sound_start_recording(const std::string &host_path, std::string &reason, int rate = 8000,
+                           int channels = 1);
+// Completes the recording; false when writing it failed. Also done at
+// exit and by sound_control_reset.
+bool sound_stop_recording();
+
+// With the virtual clock on, Sleep costs no real time; its milliseconds are
+// added up. Off by default.
+void sound_set_virtual_clock(bool on);
+uint64_t sound_virtual_ms();
+
+// The record of calls since the last reset or clear.
+const std::vector<SoundCall> &sound_calls();
+void sound_clear_calls();
+
+// Back to the start: record cleared, virtual clock off and at 0, recording
+// completed, device root and audio device as the environment gives them.
+void sound_control_reset();
+
+#endif

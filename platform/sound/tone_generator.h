@@ -1,0 +1,44 @@
+// The twelve DTMF tone files of the sound folder: "0.wav" to "9.wav",
+// "star.wav" and "hash.wav", each one tone pair as 16-bit mono PCM.
+#ifndef TROVANEL_PLATFORM_SOUND_TONE_GENERATOR_H
+#define TROVANEL_PLATFORM_SOUND_TONE_GENERATOR_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ToneOptions {
+    uint32_t sample_rate = 8000;
+    // Length of each tone, 1 to 60000 ms.
+    uint32_t ms = 100;
+    // Peak levels of the row (low) and column (high) tones as fractions of
+    // full scale; together at most 1, so no sample clips.
+    double low_level = 0.35;
+    double high_level = 0.44;
+};
+
+// The twelve symbols, in the order of their files: "0123456789*#".
+extern const char dtmf_symbols[];
+
+// The row and column frequencies in Hz of a symbol; false for a symbol
+// that has no tone.
+bool dtmf_frequencies(char symbol, int &low_hz, int &high_hz);
+
+// The file name of a symbol's tone ("5.wav", "star.wav", "hash.wav");
+// empty for a symbol that has no tone.
+std::string dtmf_file_name(char symbol);
+
+// false, with why in error, for options out of range.
+bool check_tone_options(const ToneOptions &options, std::string &error);
+
+// The samples of a symbol's tone: options.ms long at options.sample_rate,
+// the sum of the two sines rounded to the nearest step. Empty for a symbol
+// that has no tone. The same options give the same samples.
+std::vector<int16_t> dtmf_tone_samples(char symbol, const ToneOptions &options);
+
+// Writes the twelve files into folder, which must exist, replacing files of
+// the same names. false with why in error.
+bool write_dtmf_tone_files(const std::string &folder, const ToneOptions &options,
+                           std::string &error);
+
+#endif

@@ -1,0 +1,118 @@
+// A whole dial, recorded by the stand-in sound, read back by a standard
+// DTMF decoder (multimon-ng, after sox has resampled it to the decoder's
+// 22050 Hz).
+#include "command_settings.h"
+#include "dial_test_support.h"
+#include "dialing.h"
+#include "sound_control.h"
+#include "sound_test_support.h"
+
+#include <sndfile.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs a shell command; its standard output, and its exit status in status.
+std::string run(const std::string &command, int &status) {
+    std::string output;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        status = -1;
+        return output;
+    }
+    char buffer[512];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        output.append(buffer, n);
+    }
+    const int raw = pclose(pipe);
+    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return output;
+}
+
+// The symbols the decoder heard in the recording, in order.
+std::string decode(const fs::path &recording) {
+    const fs::path raw = fs::path(recording).replace_extension(".raw");
+    int status = -1;
+    const std::string sox_output =
+        run(std::string("'") + TROVANEL_SOX + "' '" + recording.string() +
+                "' -t raw -r 22050 -e signed-integer -b 16 -c 1 '" + raw.string() + "' 2>&1",
+            status);
+    EXPECT_EQ(status, 0) << sox_output;
+    const std::string output = run(std::string("'") + TROVANEL_MULTIMON +
+                                       "' -q -c -a DTMF -t raw '" + raw.string() + "' 2>/dev/null",
+                                   status);
+    EXPECT_EQ(status, 0) << output;
+    std::string symbols;
+    const std::string marker = "DTMF: ";
+    for (size_t at = output.find(marker); at != std::string::npos;
+         at = output.find(marker, at + 1)) {
+        symbols += output[at + marker.size()];
+    }
+    return symbols;
+}
+
+sf_count_t frames_of(const fs::path &path) {
+    SF_INFO info{};
+    SNDFILE *file = sf_open(path.c_str(), SFM_READ, &info);
+    EXPECT_NE(file, nullptr);
+    if (file != nullptr) {
+        sf_close(file);
+    }
+    return info.frames;
+}
+
+class DtmfDecode : public testing::Test {
+  protected:
+    void SetUp() override {
+        command_settings_reset();
+        sound_control_reset();
+        root = sound_test::scratch_folder();
+        set_device_root(root.string());
+        sound_set_audio_device("null");
+        sound_set_virtual_clock(true);
+        sound_test::write_tone_folder(root);
+    }
+    void TearDown() override {
+        command_settings_reset();
+        sound_control_reset();
+    }
+
+    fs::path root;
+};
+
+TEST_F(DtmfDecode, RecordedDialDecodesToTheDialString) {
+    const fs::path recording = root / "dial.wav";
+    std::string reason;
+    ASSERT_TRUE(sound_start_recording(recording.string(), reason)) << reason;
+    command_settings.tone_delay = 100;
+    // Dial string "9,*6700442079460000#": a pause, and repeated symbols.
+    EXPECT_EQ(dial_number("+44 20 7946 0000#", play_dtmf_symbol,
+                          DialLocation{"1", "510", "00", "1", "9,*67"}),
+              0);
+    ASSERT_TRUE(sound_stop_recording());
+
+    // The timeline: 19 tones of 100 ms, each followed by the 100 ms delay,
+    // and one pause of 1000 ms.
+    EXPECT_EQ(frames_of(recording), (19 * 200 + 1000) * 8);
+    EXPECT_EQ(decode(recording), "9*6700442079460000#");
+}
+
+TEST_F(DtmfDecode, ShortTonesAndGapsStillDecode) {
+    ToneOptions options;
+    options.ms = 65;
+    sound_test::write_tone_folder(root, options);
+    const fs::path recording = root / "dial.wav";
+    std::string reason;
+    ASSERT_TRUE(sound_start_recording(recording.string(), reason)) << reason;
+    command_settings.tone_delay = 65;
+    EXPECT_EQ(dial_number("1234567890*#", play_dtmf_symbol, dial_test::default_location()), 0);
+    ASSERT_TRUE(sound_stop_recording());
+    EXPECT_EQ(decode(recording), "1234567890*#");
+}
+
+} // namespace

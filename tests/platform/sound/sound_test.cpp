@@ -1,0 +1,216 @@
+// PlaySoundW, Sleep, the record of calls, the virtual clock and the
+// recording, on ALSA's "null" device (which plays nothing, at once).
+#include "sound_control.h"
+#include "sound_test_support.h"
+#include "stand_in_win32.h"
+
+#include <sndfile.h>
+
+#include <chrono>
+#include <cstdlib>
+
+namespace {
+
+namespace fs = std::filesystem;
+using sound_test::scratch_folder;
+
+struct WavContents {
+    int rate = 0;
+    int channels = 0;
+    int format = 0;
+    std::vector<int16_t> samples;
+};
+
+WavContents read_wav(const fs::path &path) {
+    WavContents contents;
+    SF_INFO info{};
+    SNDFILE *file = sf_open(path.c_str(), SFM_READ, &info);
+    EXPECT_NE(file, nullptr) << path;
+    if (file == nullptr) {
+        return contents;
+    }
+    contents.rate = info.samplerate;
+    contents.channels = info.channels;
+    contents.format = info.format;
+    contents.samples.resize(static_cast<size_t>(info.frames * info.channels));
+    sf_readf_short(file, contents.samples.data(), info.frames);
+    sf_close(file);
+    return contents;
+}
+
+void write_wav(const fs::path &path, int rate, int channels, int format,
+               const std::vector<int16_t> &samples) {
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = format;
+    SNDFILE *file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << path;
+    sf_writef_short(file, samples.data(), static_cast<sf_count_t>(samples.size()) / channels);
+    sf_close(file);
+}
+
+class Sound : public testing::Test {
+  protected:
+    void SetUp() override {
+        sound_control_reset();
+        root = scratch_folder();
+        set_device_root(root.string());
+        sound_set_audio_device("null");
+        wav = sound_test::write_tone_folder(root);
+    }
+    void TearDown() override { sound_control_reset(); }
+
+    static BOOL play(const wchar_t *path) {
+        return PlaySoundW(path, nullptr, SND_FILENAME | SND_NODEFAULT);
+    }
+
+    fs::path root;
+    fs::path wav;
+};
+
+TEST_F(Sound, PlaysAToneFileAndRecordsTheCall) {
+    EXPECT_TRUE(play(L"\\Program Files\\Trovanel\\wav\\5.wav"));
+    ASSERT_EQ(sound_calls().size(), 1u);
+    const SoundCall &call = sound_calls()[0];
+    EXPECT_EQ(call.kind, SoundCall::play);
+    EXPECT_EQ(call.path, L"\\Program Files\\Trovanel\\wav\\5.wav");
+    EXPECT_EQ(call.host_path, (wav / "5.wav").string());
+    EXPECT_EQ(call.flags, static_cast<uint32_t>(SND_FILENAME | SND_NODEFAULT));
+    EXPECT_TRUE(call.result);
+    EXPECT_EQ(call.failure, "");
+}
+
+TEST_F(Sound, MissingUnreadableOrNotAWavFails) {
+    sound_test::write_text(wav / "text.wav", "RIFF but not really a WAV file");
+    // An AIFF file is a sound file, but not a WAV file.
+    write_wav(wav / "aiff.wav", 8000, 1, SF_FORMAT_AIFF | SF_FORMAT_PCM_16, {1, 2, 3});
+    write_wav(wav / "float.wav", 8000, 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT, {1, 2, 3});
+    fs::create_directories(wav / "folder.wav");
+    const wchar_t *paths[] = {
+        L"\\Program Files\\Trovanel\\wav\\7x.wav",     L"\\Program Files\\Trovanel\\wav\\text.wav",
+        L"\\Program Files\\Trovanel\\wav\\aiff.wav",   L"\\Program Files\\Trovanel\\wav\\float.wav",
+        L"\\Program Files\\Trovanel\\wav\\folder.wav", L"\\..\\5.wav"};
+    for (const wchar_t *path : paths) {
+        EXPECT_FALSE(play(path));
+        ASSERT_FALSE(sound_calls().empty());
+        EXPECT_FALSE(sound_calls().back().result);
+        EXPECT_NE(sound_calls().back().failure, "");
+    }
+}
+
+TEST_F(Sound, DeviceThatCannotBeOpenedFails) {
+    sound_set_audio_device("trovanel_no_such_device");
+    EXPECT_FALSE(play(L"\\Program Files\\Trovanel\\wav\\5.wav"));
+    EXPECT_NE(sound_calls().back().failure.find("trovanel_no_such_device"), std::string::npos);
+}
+
+TEST_F(Sound, OnlySynchronousFileNamesAreSupported) {
+    const wchar_t *path = L"\\Program Files\\Trovanel\\wav\\5.wav";
+    EXPECT_FALSE(PlaySoundW(path, nullptr, SND_FILENAME | SND_ASYNC));
+    EXPECT_FALSE(PlaySoundW(path, nullptr, SND_ALIAS));
+    EXPECT_FALSE(PlaySoundW(path, nullptr, SND_NODEFAULT));
+    EXPECT_TRUE(PlaySoundW(path, nullptr, SND_FILENAME));
+    EXPECT_TRUE(PlaySoundW(nullptr, nullptr, 0));
+}
+
+TEST_F(Sound, PlaysEightBitStereoAndOtherRates) {
+    write_wav(wav / "u8.wav", 11025, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_U8, {256, -256, 512, -512});
+    write_wav(wav / "s16.wav", 44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, {1, 2, 3, 4});
+    EXPECT_TRUE(play(L"\\Program Files\\Trovanel\\wav\\u8.wav")) << sound_calls().back().failure;
+    EXPECT_TRUE(play(L"\\Program Files\\Trovanel\\wav\\s16.wav")) << sound_calls().back().failure;
+}
+
+TEST_F(Sound, AudioDeviceFromTheEnvironment) {
+    setenv("TROVANEL_AUDIO_DEVICE", "plughw:7", 1);
+    sound_control_reset();
+    EXPECT_EQ(sound_audio_device(), "plughw:7");
+    unsetenv("TROVANEL_AUDIO_DEVICE");
+    sound_control_reset();
+    EXPECT_EQ(sound_audio_device(), "default");
+}
+
+TEST_F(Sound, SleepTakesRealTime) {
+    const auto start = std::chrono::steady_clock::now();
+    Sleep(30);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(elapsed, std::chrono::milliseconds(30));
+    ASSERT_EQ(sound_calls().size(), 1u);
+    EXPECT_EQ(sound_calls()[0].kind, SoundCall::sleep);
+    EXPECT_EQ(sound_calls()[0].ms, 30u);
+    EXPECT_EQ(sound_virtual_ms(), 0u);
+}
+
+TEST_F(Sound, VirtualClockCostsNoRealTime) {
+    sound_set_virtual_clock(true);
+    const auto start = std::chrono::steady_clock::now();
+    Sleep(5000);
+    Sleep(1000);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_EQ(sound_virtual_ms(), 6000u);
+    ASSERT_EQ(sound_calls().size(), 2u);
+    EXPECT_EQ(sound_calls()[1].ms, 1000u);
+    sound_clear_calls();
+    EXPECT_TRUE(sound_calls().empty());
+    sound_control_reset();
+    EXPECT_EQ(sound_virtual_ms(), 0u);
+}
+
+TEST_F(Sound, RecordingIsTheTimelineOfTheDial) {
+    const fs::path recording = root / "dial.wav";
+    std::string reason;
+    ASSERT_TRUE(sound_start_recording(recording.string(), reason)) << reason;
+    sound_set_virtual_clock(true);
+    Sleep(50);
+    EXPECT_TRUE(play(L"\\Program Files\\Trovanel\\wav\\5.wav"));
+    Sleep(250);
+    EXPECT_FALSE(play(L"\\Program Files\\Trovanel\\wav\\missing.wav"));
+    EXPECT_TRUE(play(L"\\Program Files\\Trovanel\\wav\\star.wav"));
+    ASSERT_TRUE(sound_stop_recording());
+
+    std::vector<int16_t> expected(400, 0);
+    const std::vector<int16_t> five = dtmf_tone_samples('5', {});
+    const std::vector<int16_t> star = dtmf_tone_samples('*', {});
+    expected.insert(expected.end(), five.begin(), five.end());
+    expected.insert(expected.end(), 2000, 0);
+    expected.insert(expected.end(), star.begin(), star.end());
+    const WavContents contents = read_wav(recording);
+    EXPECT_EQ(contents.rate, 8000);
+    EXPECT_EQ(contents.channels, 1);
+    EXPECT_EQ(contents.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    EXPECT_EQ(contents.samples, expected);
+}
+
+TEST_F(Sound, RecordingConvertsRateAndChannels) {
+    write_wav(wav / "stereo.wav", 4000, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, {100, 300, 200, 400});
+    const fs::path recording = root / "dial.wav";
+    std::string reason;
+    ASSERT_TRUE(sound_start_recording(recording.string(), reason, 8000, 1)) << reason;
+    sound_set_virtual_clock(true);
+    EXPECT_TRUE(play(L"\\Program Files\\Trovanel\\wav\\stereo.wav"));
+    ASSERT_TRUE(sound_stop_recording());
+    // Mixed down to 200 and 300, then twice the rate: every second sample
+    // halfway between its neighbours, the last one held.
+    EXPECT_EQ(read_wav(recording).samples, (std::vector<int16_t>{200, 250, 300, 300}));
+
+    ASSERT_TRUE(sound_start_recording(recording.string(), reason, 44100, 2)) << reason;
+    EXPECT_TRUE(play(L"\\Program Files\\Trovanel\\wav\\0.wav"));
+    for (int i = 0; i < 10; ++i) {
+        Sleep(1); // 44.1 frames each: the fractions add up
+    }
+    ASSERT_TRUE(sound_stop_recording());
+    const WavContents contents = read_wav(recording);
+    EXPECT_EQ(contents.rate, 44100);
+    EXPECT_EQ(contents.channels, 2);
+    EXPECT_EQ(contents.samples.size(), (4410u + 441u) * 2u);
+}
+
+TEST_F(Sound, RecordingThatCannotBeCreated) {
+    std::string reason;
+    EXPECT_FALSE(sound_start_recording((root / "no" / "such" / "folder.wav").string(), reason));
+    EXPECT_NE(reason, "");
+    EXPECT_FALSE(sound_start_recording((root / "x.wav").string(), reason, 500, 1));
+    EXPECT_TRUE(sound_stop_recording());
+}
+
+} // namespace

@@ -1,0 +1,101 @@
+// The trovanel_tones program: usage, errors, exit codes and its files.
+#include "sound_test_support.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProgramRun {
+    int exit_code = -1;
+    std::string output;
+};
+
+// Runs the program with arguments (already quoted for the shell), both
+// output streams together.
+ProgramRun run_tones(const std::string &arguments) {
+    const std::string command =
+        std::string("'") + TROVANEL_TONES_PROGRAM + "' " + arguments + " 2>&1";
+    ProgramRun run;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return run;
+    }
+    char buffer[512];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        run.output.append(buffer, n);
+    }
+    const int status = pclose(pipe);
+    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::string quoted(const fs::path &path) {
+    return "'" + path.string() + "'";
+}
+
+TEST(TonesProgram, Help) {
+    for (const char *option : {"--help", "-h"}) {
+        const ProgramRun run = run_tones(option);
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_NE(run.output.find("usage: trovanel_tones DIR"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("--ms N"), std::string::npos);
+    }
+}
+
+TEST(TonesProgram, WrongUsageExitsWithTwo) {
+    const fs::path folder = sound_test::scratch_folder();
+    const char *cases[] = {"",
+                           "--ms",
+                           "DIR --ms 0",
+                           "DIR --ms abc",
+                           "DIR --ms -5",
+                           "DIR --ms 60001",
+                           "DIR --bogus",
+                           "DIR OTHER",
+                           "DIR --low 0.7",
+                           "DIR --high x"};
+    for (const char *arguments : cases) {
+        const ProgramRun run = run_tones(arguments);
+        EXPECT_EQ(run.exit_code, 2) << arguments << ": " << run.output;
+        EXPECT_NE(run.output.find("trovanel_tones: "), std::string::npos) << arguments;
+    }
+    EXPECT_FALSE(fs::exists("DIR"));
+}
+
+TEST(TonesProgram, FolderThatCannotBeWrittenExitsWithOne) {
+    const fs::path folder = sound_test::scratch_folder();
+    sound_test::write_text(folder / "file", "a file, not a folder");
+    const ProgramRun run = run_tones(quoted(folder / "file" / "wav"));
+    EXPECT_EQ(run.exit_code, 1) << run.output;
+    EXPECT_NE(run.output.find("cannot create"), std::string::npos) << run.output;
+}
+
+TEST(TonesProgram, WritesTheFilesTheLibraryWrites) {
+    const fs::path folder = sound_test::scratch_folder();
+    const ProgramRun run = run_tones(quoted(folder / "wav") + " --ms 65");
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(run.output, "");
+    ToneOptions options;
+    options.ms = 65;
+    fs::create_directories(folder / "library");
+    std::string error;
+    ASSERT_TRUE(write_dtmf_tone_files((folder / "library").string(), options, error));
+    for (const char *symbol = dtmf_symbols; *symbol != '\0'; ++symbol) {
+        const std::string name = dtmf_file_name(*symbol);
+        const std::vector<char> bytes = sound_test::read_bytes(folder / "wav" / name);
+        EXPECT_EQ(bytes.size(), 44u + 1040u) << name;
+        EXPECT_EQ(bytes, sound_test::read_bytes(folder / "library" / name)) << name;
+    }
+    // Again into the same folder: the files are replaced by the same bytes.
+    ASSERT_EQ(run_tones(quoted(folder / "wav") + " --ms 65").exit_code, 0);
+    EXPECT_EQ(sound_test::read_bytes(folder / "wav" / "hash.wav"),
+              sound_test::read_bytes(folder / "library" / "hash.wav"));
+}
+
+} // namespace
