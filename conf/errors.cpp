@@ -67,6 +67,7 @@ void conf_report(ConfError code, const char *file, int line, const char *text) {
 }
 
 void conf_report_read_failure(const ConfReader *reader) {
-    conf_report(reader->read_status, reader->file, reader->line_number, nullptr);
+    // The line that could not be read is the one after the last line read.
+    conf_report(reader->read_status, reader->file, reader->line_number + 1, nullptr);
 }
 }

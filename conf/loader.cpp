@@ -159,7 +159,7 @@ int conf_load(const char *path, const ConfParam *table, ConfLayout layout) {
         // The new list takes over the names; the earlier list is released.
         conf_install_sections(sections.names, count, sections.names_capacity);
         sections.names = nullptr;
-        sections.counter = -1;
+        sections.names_capacity = 0;
     } else {
         section_count = 0;
     }

@@ -44,6 +44,11 @@ ConfError grow_array(const ConfParam *entry, int n, size_t *entry_capacity) {
             }
             return CONF_NO_MEMORY;
         }
+        // Spare elements are zeroed, so a caller releasing what a failed
+        // load left behind never meets garbage.
+        if (wanted > needed) {
+            memset(grown + needed * width, 0, (wanted - needed) * width);
+        }
         array = grown;
         if (entry_capacity != nullptr) {
             *entry_capacity = wanted;

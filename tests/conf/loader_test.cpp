@@ -1,0 +1,326 @@
+// Loading whole files, plain and sectioned, from fixtures named by case.
+#include "conf_test_support.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Every variable a fixture may set, in both layouts.
+struct Variables {
+    int count = 0;
+    int flag = 0;
+    char *name = nullptr;
+    StringListNode *items = nullptr;
+    int *counts = nullptr;
+    int *flags = nullptr;
+    char **names = nullptr;
+    StringListNode **item_lists = nullptr;
+    char *codes[5] = {};
+    char **code_arrays[5] = {};
+
+    ConfParam plain[10];
+    ConfParam sectioned[10];
+
+    Variables() {
+        static const char *const keys[5] = {"country_code", "area_code", "int_code", "nat_code",
+                                            "custom_prefix"};
+        const ConfParam p[] = {{"count", PARAM_INT, &count},
+                               {"flag", PARAM_BOOL, &flag},
+                               {"name", PARAM_STRING, &name},
+                               {"items", PARAM_STRING_LIST, &items}};
+        const ConfParam s[] = {{"count", PARAM_INT, &counts},
+                               {"flag", PARAM_BOOL, &flags},
+                               {"name", PARAM_STRING, &names},
+                               {"items", PARAM_STRING_LIST, &item_lists}};
+        for (int i = 0; i < 4; ++i) {
+            plain[i] = p[i];
+            sectioned[i] = s[i];
+        }
+        for (int i = 0; i < 5; ++i) {
+            plain[4 + i] = {keys[i], PARAM_STRING, &codes[i]};
+            sectioned[4 + i] = {keys[i], PARAM_STRING, &code_arrays[i]};
+        }
+        plain[9] = sectioned[9] = {nullptr, PARAM_END, nullptr};
+    }
+
+    // Sectioned values stay the caller's; `sections` says how many to free.
+    void release(int sections) {
+        free(name);
+        free_list(items);
+        for (char *code : codes) {
+            free(code);
+        }
+        for (int i = 0; i < sections && item_lists != nullptr; ++i) {
+            free_list(item_lists[i]);
+        }
+        free(counts);
+        free(flags);
+        free(item_lists);
+        free_strings(names, names ? sections : 0);
+        for (char **array : code_arrays) {
+            free_strings(array, array ? sections : 0);
+        }
+    }
+};
+
+struct LoadCase {
+    const char *file;
+    int layout;
+    int result;
+    int sections;                 // sections whose array elements exist afterwards
+    std::vector<Report> expected; // file names filled in by the test
+};
+
+const std::vector<LoadCase> &load_cases() {
+    static const std::vector<LoadCase> cases = {
+        {"empty.ini", CONF_SECTIONED, 0, 0, {}},
+        {"empty.ini", CONF_PLAIN, 0, 0, {}},
+        {"empty.ini", 2, 0, 0, {}},
+        {"comments_only.ini", CONF_SECTIONED, 0, 0, {}},
+        {"one_header.ini", CONF_SECTIONED, 1, 1, {}},
+        {"locations.ini", 2, -1, 0, {{CONF_INTERNAL_ERROR, "", 0, {}}}},
+        {"assignment_before_header.ini",
+         CONF_SECTIONED,
+         -1,
+         0,
+         {{CONF_SYNTAX_ERROR, "", 2, "flag = yes"}}},
+        {"header_in_plain.ini", CONF_PLAIN, -1, 0, {{CONF_SYNTAX_ERROR, "", 1, "[home]"}}},
+        {"repeated_section.ini",
+         CONF_SECTIONED,
+         -1,
+         2,
+         {{CONF_SECTION_IN_USE, "", 3, "[Home]   trailing text"}}},
+        {"unclosed_block.ini",
+         CONF_SECTIONED,
+         -1,
+         1,
+         {{CONF_NO_CLOSING_BRACE, "", 4, {}}, {CONF_SILENT, "", 4, "items = {"}}},
+        {"closing_with_text.ini",
+         CONF_SECTIONED,
+         -1,
+         1,
+         {{CONF_SYNTAX_ERROR, "", 4, "} extra"}, {CONF_SILENT, "", 4, "items = {"}}},
+        {"block_unknown_name.ini",
+         CONF_SECTIONED,
+         -1,
+         1,
+         {{CONF_UNKNOWN_PARAMETER, "", 3, "mystery = {   # opens"},
+          {CONF_SILENT, "", 4, "   mystery = {   # opens"}}},
+        {"block_unknown_empty.ini", CONF_SECTIONED, 1, 1, {}},
+        {"brace_with_text.ini", CONF_SECTIONED, -1, 1, {{CONF_SYNTAX_ERROR, "", 2, "name = {x"}}},
+        {"eleventh_line.ini",
+         CONF_PLAIN,
+         -1,
+         0,
+         {{CONF_INVALID_NUMBER, "", 11, "  count = twelve"}}},
+        {"invalid_number.ini",
+         CONF_SECTIONED,
+         -1,
+         2,
+         {{CONF_INVALID_NUMBER, "", 4, "    count = 12abc"}}},
+        {"unclosed_header.ini", CONF_SECTIONED, -1, 2, {{CONF_SYNTAX_ERROR, "", 3, "[bad name"}}},
+        {"missing.ini", CONF_SECTIONED, -1, 0, {{CONF_OPEN_FAILED, "", 0, {}}}},
+    };
+    return cases;
+}
+
+class Loader : public ConfTest {};
+
+TEST_F(Loader, ReportsEachFailureOnceWithItsLine) {
+    for (const LoadCase &c : load_cases()) {
+        reports().clear();
+        Variables v;
+        std::string path = fixture(c.file);
+        const ConfParam *table = c.layout == CONF_PLAIN ? v.plain : v.sectioned;
+        EXPECT_EQ(conf_load_layout(path.c_str(), table, c.layout), c.result) << c.file;
+        ASSERT_EQ(reports().size(), c.expected.size()) << c.file;
+        for (size_t i = 0; i < c.expected.size(); ++i) {
+            const Report &got = reports()[i];
+            const Report &want = c.expected[i];
+            EXPECT_EQ(got.code, want.code) << c.file;
+            EXPECT_EQ(got.file, path) << c.file;
+            EXPECT_EQ(got.line, want.line) << c.file;
+            EXPECT_EQ(got.text, want.text) << c.file;
+        }
+        v.release(c.sections);
+    }
+}
+
+TEST_F(Loader, LoadsTheLocationsExample) {
+    Variables v;
+    ASSERT_EQ(conf_load(fixture("locations.ini").c_str(), v.sectioned, CONF_SECTIONED), 2);
+    EXPECT_EQ(section_count, 2);
+    EXPECT_STREQ(conf_section_name(0), "home");
+    EXPECT_STREQ(conf_section_name(1), "office");
+    EXPECT_STREQ(v.code_arrays[1][0], "510");
+    EXPECT_STREQ(v.code_arrays[1][1], "415");
+    EXPECT_STREQ(v.code_arrays[4][0], "");
+    EXPECT_STREQ(v.code_arrays[4][1], "9,");
+    EXPECT_EQ(v.flags[0], -1); // never set
+    EXPECT_EQ(v.names[1], nullptr);
+    EXPECT_TRUE(reports().empty());
+    v.release(2);
+}
+
+TEST_F(Loader, BlocksAndRepeatedAssignments) {
+    EARLIER_VALUES_ARE_NOT_RELEASED;
+    Variables v;
+    ASSERT_EQ(conf_load(fixture("blocks.ini").c_str(), v.sectioned, CONF_SECTIONED), 1);
+    EXPECT_EQ(list_texts(v.item_lists[0]), (std::vector<std::string>{"red", "green leaf", "blue"}));
+    EXPECT_STREQ(v.names[0], "third");
+    v.release(1);
+
+    Variables w;
+    ASSERT_EQ(conf_load(fixture("assigned_twice.ini").c_str(), w.sectioned, CONF_SECTIONED), 1);
+    EXPECT_EQ(w.counts[0], 2);
+    w.release(1);
+
+    Variables q;
+    ASSERT_EQ(conf_load(fixture("quoted_brace.ini").c_str(), q.sectioned, CONF_SECTIONED), 1);
+    EXPECT_STREQ(q.names[0], "{");
+    EXPECT_EQ(list_texts(q.item_lists[0]), (std::vector<std::string>{"}"}));
+    q.release(1);
+}
+
+TEST_F(Loader, HeaderNamesBareAndQuoted) {
+    Variables v;
+    ASSERT_EQ(conf_load(fixture("header_names.ini").c_str(), v.sectioned, CONF_SECTIONED), 5);
+    EXPECT_STREQ(conf_section_name(0), "spaced");
+    EXPECT_STREQ(conf_section_name(1), "with space");
+    EXPECT_STREQ(conf_section_name(2), "a=b");
+    EXPECT_STREQ(conf_section_name(3), "");
+    EXPECT_STREQ(conf_section_name(4), "it\"s");
+    v.release(5);
+}
+
+TEST_F(Loader, SectionListFollowsTheLastSuccessfulLoad) {
+    Variables v;
+    ASSERT_EQ(conf_load(fixture("three_sections.ini").c_str(), v.sectioned, CONF_SECTIONED), 3);
+    v.release(3);
+    Variables w;
+    ASSERT_EQ(conf_load(fixture("two_sections.ini").c_str(), w.sectioned, CONF_SECTIONED), 2);
+    w.release(2);
+    EXPECT_STREQ(conf_section_name(1), "y");
+    EXPECT_EQ(conf_section_name(2), nullptr);
+
+    // A failed load, missing or part-way, leaves the list as it was.
+    Variables x;
+    EXPECT_EQ(conf_load(fixture("missing.ini").c_str(), x.sectioned, CONF_SECTIONED), -1);
+    EXPECT_EQ(conf_load(fixture("unclosed_header.ini").c_str(), x.sectioned, CONF_SECTIONED), -1);
+    x.release(2);
+    EXPECT_EQ(section_count, 2);
+    EXPECT_STREQ(conf_section_name(0), "x");
+    EXPECT_STREQ(conf_section_name(1), "y");
+    EXPECT_EQ(conf_section_index("good"), -1);
+
+    Variables p;
+    ASSERT_EQ(conf_load(fixture("plain.ini").c_str(), p.plain, CONF_PLAIN), 0);
+    EXPECT_EQ(p.count, 7);
+    EXPECT_STREQ(p.name, "plain");
+    EXPECT_EQ(section_count, 0);
+    EXPECT_EQ(conf_section_name(0), nullptr);
+    p.release(0);
+}
+
+TEST_F(Loader, AFolderThatCannotBeReadIsAFailureNotAnEmptyFile) {
+    std::string folder = testing::TempDir() + "conf_folder_as_file";
+    mkdir(folder.c_str(), 0755);
+    Variables v;
+    EXPECT_EQ(conf_load(folder.c_str(), v.sectioned, CONF_SECTIONED), -1);
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reports()[0].code, CONF_OPEN_FAILED);
+    EXPECT_EQ(reports()[0].file, folder);
+    EXPECT_EQ(reports()[0].line, 1);
+    rmdir(folder.c_str());
+}
+
+// Every allocation of a load fails in turn: the load either fails with -1
+// after reporting, or succeeds with the whole file, never with a part.
+TEST_F(Loader, NoAllocationFailureGivesAPartialSuccess) {
+    Variables baseline;
+    long before = conf_test_allocation_count();
+    ASSERT_EQ(conf_load(fixture("locations.ini").c_str(), baseline.sectioned, CONF_SECTIONED), 2);
+    long allocations = conf_test_allocation_count() - before;
+    baseline.release(2);
+
+    for (long n = 0; n < allocations; ++n) {
+        reports().clear();
+        Variables v;
+        conf_test_fail_allocation(n);
+        testing::internal::CaptureStderr();
+        int result = conf_load(fixture("locations.ini").c_str(), v.sectioned, CONF_SECTIONED);
+        std::string printed = testing::internal::GetCapturedStderr();
+        conf_test_fail_allocation(-1);
+        EXPECT_EQ(result, -1) << "allocation " << n;
+        EXPECT_FALSE(reports().empty()) << "allocation " << n;
+        bool memory_named = printed.find("Cannot allocate memory.") != std::string::npos;
+        for (const Report &r : reports()) {
+            memory_named = memory_named || r.code == CONF_NO_MEMORY;
+        }
+        EXPECT_TRUE(memory_named) << "allocation " << n;
+        // The section list is still that of the baseline load.
+        EXPECT_EQ(section_count, 2) << "allocation " << n;
+        EXPECT_STREQ(conf_section_name(1), "office");
+        v.release(2);
+    }
+}
+
+TEST_F(Loader, ALineThatCannotBeAllocatedFailsTheLoadAtThatLine) {
+    std::string path = testing::TempDir() + "conf_long_line.ini";
+    write_file(path, "count = 1\nname = " + std::string(5000, 'n') + "\n");
+    Variables v;
+    long before = conf_test_allocation_count();
+    ASSERT_EQ(conf_load(path.c_str(), v.plain, CONF_PLAIN), 0);
+    long allocations = conf_test_allocation_count() - before;
+    v.release(0);
+    bool failed_in_line = false;
+    for (long n = 0; n < allocations; ++n) {
+        reports().clear();
+        Variables w;
+        conf_test_fail_allocation(n);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(conf_load(path.c_str(), w.plain, CONF_PLAIN), -1);
+        testing::internal::GetCapturedStderr();
+        conf_test_fail_allocation(-1);
+        ASSERT_FALSE(reports().empty());
+        const Report &last = reports().back();
+        if (last.code == CONF_NO_MEMORY && !last.text.has_value()) {
+            failed_in_line = true; // a line that could not be read
+            EXPECT_EQ(last.file, path);
+            EXPECT_TRUE(last.line >= 1 && last.line <= 3) << last.line; // two lines and the end
+        }
+        w.release(0);
+    }
+    EXPECT_TRUE(failed_in_line);
+    unlink(path.c_str());
+}
+
+// A sectioned file of many sections loads with every name and value.
+TEST_F(Loader, ManySectionsLoadWhole) {
+    std::string content;
+    const int sections = 20000;
+    for (int i = 0; i < sections; ++i) {
+        content += "[s" + std::to_string(i) + "]\ncount = " + std::to_string(i) + "\n";
+    }
+    content += "[S17]\n"; // repeats s17 in other case
+    std::string path = testing::TempDir() + "conf_many_sections.ini";
+    write_file(path, content);
+    Variables v;
+    EXPECT_EQ(conf_load(path.c_str(), v.sectioned, CONF_SECTIONED), -1);
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reports()[0].code, CONF_SECTION_IN_USE);
+    EXPECT_EQ(reports()[0].line, 2 * sections + 1);
+    v.release(sections + 1);
+
+    content.resize(content.size() - 6);
+    write_file(path, content);
+    Variables w;
+    ASSERT_EQ(conf_load(path.c_str(), w.sectioned, CONF_SECTIONED), sections);
+    EXPECT_EQ(w.counts[sections - 1], sections - 1);
+    EXPECT_EQ(conf_section_index("S19999"), sections - 1);
+    w.release(sections);
+    unlink(path.c_str());
+}
+
+} // namespace

@@ -1,0 +1,363 @@
+// Writing tables back, and loading what was written.
+#include "conf_test_support.h"
+
+#include <csignal>
+#include <cstring>
+#include <dirent.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+class Writer : public ConfTest {
+  protected:
+    // Tests run in parallel processes: each writes a file of its own.
+    std::string path = testing::TempDir() + "conf_writer_" +
+                       testing::UnitTest::GetInstance()->current_test_info()->name() + ".ini";
+    void TearDown() override {
+        unlink(path.c_str());
+        ConfTest::TearDown();
+    }
+};
+
+StringListNode *make_list(const std::vector<const char *> &texts) {
+    StringListNode *head = nullptr;
+    StringListNode **link = &head;
+    for (const char *text : texts) {
+        *link = new StringListNode{strdup(text), nullptr};
+        link = &(*link)->next;
+    }
+    return head;
+}
+
+void delete_list(StringListNode *node) {
+    while (node != nullptr) {
+        StringListNode *next = node->next;
+        free(node->text);
+        delete node;
+        node = next;
+    }
+}
+
+// Names of the files in the folder of `path` that start with its name:
+// the file itself and any temporary left beside it.
+std::vector<std::string> files_beside(const std::string &path) {
+    std::string folder = path.substr(0, path.rfind('/'));
+    std::string base = path.substr(path.rfind('/') + 1);
+    std::vector<std::string> found;
+    DIR *dir = opendir(folder.c_str());
+    for (dirent *entry = readdir(dir); entry != nullptr; entry = readdir(dir)) {
+        if (std::string(entry->d_name).rfind(base, 0) == 0) {
+            found.emplace_back(entry->d_name);
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
+TEST_F(Writer, PlainLinesInTableOrder) {
+    int flag = 1;
+    const char *name = "two words";
+    int count = -3;
+    double ratio = 0.5;
+    StringListNode *items = make_list({"one", "two words"});
+    const char *none = nullptr;
+    unsigned big = 4294967295u;
+    float small = 0.1234567f;
+    const ConfParam table[] = {
+        {"flag", PARAM_BOOL, &flag},          {"name", PARAM_STRING, &name},
+        {"count", PARAM_INT, &count},         {"ratio", PARAM_DOUBLE, &ratio},
+        {"items", PARAM_STRING_LIST, &items}, {"none", PARAM_STRING, &none},
+        {"big", PARAM_ULONG, &big},           {"small", PARAM_FLOAT, &small},
+        {nullptr, PARAM_END, nullptr}};
+    ASSERT_EQ(conf_save(path.c_str(), table, CONF_PLAIN, 0), 0);
+    EXPECT_EQ(read_file(path), "flag\t= True\n"
+                               "name\t= \"two words\"\n"
+                               "count\t= -3\n"
+                               "ratio\t= 0.500000\n"
+                               "items\t= one\n"
+                               "items\t= \"two words\"\n"
+                               "big\t= 4294967295\n"
+                               "small\t= 0.123457\n");
+    EXPECT_TRUE(reports().empty());
+    delete_list(items);
+}
+
+struct QuoteCase {
+    const char *text;
+    const char *written; // null: refused
+};
+
+const QuoteCase quote_cases[] = {
+    {"plain", "plain"},
+    {"", ""},
+    {"say \"hi\"", "'say \"hi\"'"},
+    {"it's", "\"it's\""},
+    {"a#b", "\"a#b\""},
+    {"a\tb", "\"a\tb\""},
+    {"{", "\"{\""},
+    {"{open", "\"{open\""},
+    {"{\"x\"", "'{\"x\"'"},
+    {"}", "}"},
+    {"a=b", "a=b"},
+    {"9,", "9,"},
+    {"both ' and \"", nullptr},
+    {"two\nlines", nullptr},
+};
+
+TEST_F(Writer, QuotesWhatNeedsItAndRefusesWhatCannotComeBack) {
+    for (const QuoteCase &q : quote_cases) {
+        reports().clear();
+        write_file(path, "old content\n");
+        const char *text = q.text;
+        const ConfParam table[] = {{"value", PARAM_STRING, &text}, {nullptr, PARAM_END, nullptr}};
+        int result = conf_save(path.c_str(), table, CONF_PLAIN, 0);
+        if (q.written == nullptr) {
+            EXPECT_EQ(result, -1) << q.text;
+            ASSERT_EQ(reports().size(), 1u);
+            EXPECT_EQ(reports()[0].code, CONF_INTERNAL_ERROR);
+            EXPECT_EQ(reports()[0].file, path);
+            EXPECT_EQ(reports()[0].text, std::optional<std::string>("value"));
+            EXPECT_EQ(read_file(path), "old content\n") << q.text;
+            continue;
+        }
+        ASSERT_EQ(result, 0) << q.text;
+        EXPECT_EQ(read_file(path), std::string("value\t= ") + q.written + "\n") << q.text;
+        char *loaded = nullptr;
+        const ConfParam back[] = {{"value", PARAM_STRING, &loaded}, {nullptr, PARAM_END, nullptr}};
+        ASSERT_EQ(conf_load(path.c_str(), back, CONF_PLAIN), 0) << q.text;
+        EXPECT_STREQ(loaded, q.text);
+        free(loaded);
+    }
+}
+
+TEST_F(Writer, RefusesNamesThatCannotBeWrittenBare) {
+    int value = 1;
+    for (const char *name : {"two words", "a=b", "#x", "'q", "\"q", "tab\tname"}) {
+        reports().clear();
+        const ConfParam table[] = {{name, PARAM_INT, &value}, {nullptr, PARAM_END, nullptr}};
+        EXPECT_EQ(conf_save(path.c_str(), table, CONF_PLAIN, 0), -1) << name;
+        ASSERT_EQ(reports().size(), 1u);
+        EXPECT_EQ(reports()[0].text, std::optional<std::string>(name));
+        EXPECT_TRUE(files_beside(path).empty()) << name;
+    }
+    // '[' starts a header only in the sectioned layout.
+    const ConfParam table[] = {{"[x", PARAM_INT, &value}, {nullptr, PARAM_END, nullptr}};
+    EXPECT_EQ(conf_save(path.c_str(), table, CONF_PLAIN, 0), 0);
+    int loaded = 0;
+    const ConfParam back[] = {{"[x", PARAM_INT, &loaded}, {nullptr, PARAM_END, nullptr}};
+    EXPECT_EQ(conf_load(path.c_str(), back, CONF_PLAIN), 0);
+    EXPECT_EQ(loaded, 1);
+}
+
+TEST_F(Writer, BadTypeOrLayoutLeavesTheFileAsItWas) {
+    write_file(path, "precious\n");
+    int a = 1;
+    int b = 2;
+    int c = 3;
+    const ConfParam bad_type[] = {{"a", PARAM_INT, &a},
+                                  {"b", PARAM_INT, &b},
+                                  {"c", static_cast<ParamType>(12), &c},
+                                  {nullptr, PARAM_END, nullptr}};
+    EXPECT_EQ(conf_save(path.c_str(), bad_type, CONF_PLAIN, 0), -1);
+    EXPECT_EQ(conf_save_layout(path.c_str(), bad_type, 2), -1);
+    ASSERT_EQ(reports().size(), 2u);
+    EXPECT_EQ(reports()[0].code, CONF_INTERNAL_ERROR);
+    EXPECT_EQ(reports()[0].file, "?");
+    EXPECT_EQ(reports()[0].line, 0);
+    EXPECT_EQ(reports()[1].code, CONF_INTERNAL_ERROR);
+    EXPECT_EQ(reports()[1].file, path);
+    EXPECT_EQ(read_file(path), "precious\n");
+    EXPECT_EQ(files_beside(path).size(), 1u);
+}
+
+TEST_F(Writer, MissingFolderCannotBeCreated) {
+    int a = 1;
+    const ConfParam table[] = {{"a", PARAM_INT, &a}, {nullptr, PARAM_END, nullptr}};
+    std::string missing = testing::TempDir() + "no_such_folder/out.ini";
+    EXPECT_EQ(conf_save(missing.c_str(), table, CONF_PLAIN, 0), -1);
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reports()[0].code, CONF_CREATE_FAILED);
+    EXPECT_EQ(reports()[0].file, missing);
+}
+
+TEST_F(Writer, ReplacingKeepsPermissions) {
+    write_file(path, "old\n");
+    chmod(path.c_str(), 0640);
+    int a = 1;
+    const ConfParam table[] = {{"a", PARAM_INT, &a}, {nullptr, PARAM_END, nullptr}};
+    ASSERT_EQ(conf_save(path.c_str(), table, CONF_PLAIN, 0), 0);
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(read_file(path), "a\t= 1\n");
+    EXPECT_EQ(files_beside(path).size(), 1u);
+}
+
+// A write that fails part-way (here: the file size limit, as a full disk
+// would) reports failure and leaves the old file whole.
+TEST_F(Writer, FailedWriteLeavesTheOldFileWhole) {
+    write_file(path, "old content that must survive\n");
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = {64, 64};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::string long_text(10000, 'x');
+        const char *text = long_text.c_str();
+        const ConfParam table[] = {{"text", PARAM_STRING, &text}, {nullptr, PARAM_END, nullptr}};
+        int result = conf_save(path.c_str(), table, CONF_PLAIN, 0);
+        bool reported = reports().size() == 1 && reports()[0].code == CONF_CREATE_FAILED &&
+                        reports()[0].file == path;
+        _exit(result == -1 && reported ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(read_file(path), "old content that must survive\n");
+    EXPECT_EQ(files_beside(path).size(), 1u);
+}
+
+// Sections come from the section list; conf_add_section builds one here.
+TEST_F(Writer, SectionedHeadersAndPerSectionValues) {
+    ASSERT_EQ(conf_load(fixture("empty.ini").c_str(), nullptr, CONF_PLAIN), 0);
+    int *flags = nullptr;
+    char **names = nullptr;
+    const ConfParam table[] = {{"flag", PARAM_BOOL, &flags},
+                               {"name", PARAM_STRING, &names},
+                               {nullptr, PARAM_END, nullptr}};
+    ASSERT_EQ(conf_add_section(table, "home"), 1);
+    ASSERT_EQ(conf_add_section(table, "the office"), 2);
+    ASSERT_EQ(conf_add_section(table, "a]b"), 3);
+    ASSERT_EQ(conf_store(table, "name", "Main St", CONF_SECTIONED, 0), 0);
+    ASSERT_EQ(conf_store(table, "flag", "no", CONF_SECTIONED, 2), 0);
+    ASSERT_EQ(conf_save(path.c_str(), table, CONF_SECTIONED, section_count), 0);
+    EXPECT_EQ(read_file(path), "[home]\nflag\t= True\nname\t= \"Main St\"\n\n"
+                               "[\"the office\"]\nflag\t= True\n\n"
+                               "[\"a]b\"]\nflag\t= False\n\n");
+
+    // A count of 0 writes an empty file; a table without entries writes
+    // headers and blank lines only.
+    ASSERT_EQ(conf_save(path.c_str(), table, CONF_SECTIONED, 0), 0);
+    EXPECT_EQ(read_file(path), "");
+    const ConfParam empty[] = {{nullptr, PARAM_END, nullptr}};
+    ASSERT_EQ(conf_save(path.c_str(), empty, CONF_SECTIONED, 2), 0);
+    EXPECT_EQ(read_file(path), "[home]\n\n[\"the office\"]\n\n");
+    free_strings(names, 3);
+    free(flags);
+}
+
+TEST_F(Writer, RefusesSectionsThatWouldNotLoadBack) {
+    ASSERT_EQ(conf_load(fixture("empty.ini").c_str(), nullptr, CONF_PLAIN), 0);
+    int *counts = nullptr;
+    const ConfParam table[] = {{"count", PARAM_INT, &counts}, {nullptr, PARAM_END, nullptr}};
+    ASSERT_EQ(conf_add_section(table, "home"), 1);
+    ASSERT_EQ(conf_add_section(table, "Home"), 2);
+    write_file(path, "precious\n");
+    EXPECT_EQ(conf_save(path.c_str(), table, CONF_SECTIONED, 2), -1); // repeated name
+    EXPECT_EQ(conf_save(path.c_str(), table, CONF_SECTIONED, 3), -1); // beyond the list
+    ASSERT_EQ(conf_save(path.c_str(), table, CONF_SECTIONED, 1), 0);
+    EXPECT_EQ(read_file(path), "[home]\ncount\t= 0\n\n");
+    ASSERT_EQ(reports().size(), 2u);
+    EXPECT_EQ(reports()[0].text, std::optional<std::string>("Home"));
+    free(counts);
+}
+
+// Everything written with every type loads back equal (floating values to
+// six decimals), plain and sectioned.
+TEST_F(Writer, RoundTripOfEveryType) {
+    struct Values {
+        int flag;
+        char *text;
+        int integer;
+        unsigned uinteger;
+        int long_value;
+        unsigned ulong_value;
+        StringListNode *list;
+        float single;
+        double dbl;
+    };
+    auto table_of = [](Values &v) {
+        return std::vector<ConfParam>{{"flag", PARAM_BOOL, &v.flag},
+                                      {"text", PARAM_STRING, &v.text},
+                                      {"integer", PARAM_INT, &v.integer},
+                                      {"uinteger", PARAM_UINT, &v.uinteger},
+                                      {"long_value", PARAM_LONG, &v.long_value},
+                                      {"ulong_value", PARAM_ULONG, &v.ulong_value},
+                                      {"list", PARAM_STRING_LIST, &v.list},
+                                      {"single", PARAM_FLOAT, &v.single},
+                                      {"dbl", PARAM_DOUBLE, &v.dbl},
+                                      {nullptr, PARAM_END, nullptr}};
+    };
+    Values out = {1,
+                  strdup("it's {a} \"test\"x"),
+                  -2147483647 - 1,
+                  4294967295u,
+                  2147483647,
+                  0u,
+                  make_list({"first", "# not a comment", "", "{"}),
+                  1.25f,
+                  -3.125};
+    // Strings holding both quote marks are refused; use one kind.
+    free(out.text);
+    out.text = strdup("it's {a} #x");
+    auto written = table_of(out);
+    ASSERT_EQ(conf_save(path.c_str(), written.data(), CONF_PLAIN, 0), 0);
+    Values in = {};
+    auto loaded = table_of(in);
+    ASSERT_EQ(conf_load(path.c_str(), loaded.data(), CONF_PLAIN), 0);
+    EXPECT_EQ(in.flag, 1);
+    EXPECT_STREQ(in.text, out.text);
+    EXPECT_EQ(in.integer, out.integer);
+    EXPECT_EQ(in.uinteger, out.uinteger);
+    EXPECT_EQ(in.long_value, out.long_value);
+    EXPECT_EQ(in.ulong_value, out.ulong_value);
+    EXPECT_EQ(list_texts(in.list), list_texts(out.list));
+    EXPECT_EQ(in.single, out.single);
+    EXPECT_EQ(in.dbl, out.dbl);
+    free(in.text);
+    free_list(in.list);
+    free(out.text);
+    delete_list(out.list);
+
+    // Sectioned: two sections, values by section.
+    ASSERT_EQ(conf_load(fixture("empty.ini").c_str(), nullptr, CONF_PLAIN), 0);
+    int *counts = nullptr;
+    char **names = nullptr;
+    double *ratios = nullptr;
+    const ConfParam table[] = {{"count", PARAM_INT, &counts},
+                               {"name", PARAM_STRING, &names},
+                               {"ratio", PARAM_DOUBLE, &ratios},
+                               {nullptr, PARAM_END, nullptr}};
+    ASSERT_EQ(conf_add_section(table, "first place"), 1);
+    ASSERT_EQ(conf_add_section(table, "'second'"), 2);
+    ASSERT_EQ(conf_store(table, "count", "-5", CONF_SECTIONED, 1), 0);
+    ASSERT_EQ(conf_store(table, "name", "x y", CONF_SECTIONED, 0), 0);
+    ASSERT_EQ(conf_store(table, "ratio", "0.1234567", CONF_SECTIONED, 1), 0);
+    ASSERT_EQ(conf_save(path.c_str(), table, CONF_SECTIONED, section_count), 0);
+    int *counts_in = nullptr;
+    char **names_in = nullptr;
+    double *ratios_in = nullptr;
+    const ConfParam back[] = {{"count", PARAM_INT, &counts_in},
+                              {"name", PARAM_STRING, &names_in},
+                              {"ratio", PARAM_DOUBLE, &ratios_in},
+                              {nullptr, PARAM_END, nullptr}};
+    ASSERT_EQ(conf_load(path.c_str(), back, CONF_SECTIONED), 2);
+    EXPECT_STREQ(conf_section_name(0), "first place");
+    EXPECT_STREQ(conf_section_name(1), "'second'");
+    EXPECT_EQ(counts_in[1], -5);
+    EXPECT_STREQ(names_in[0], "x y");
+    EXPECT_EQ(names_in[1], nullptr);
+    EXPECT_DOUBLE_EQ(ratios_in[1], 0.123457);
+    free_strings(names, 2);
+    free_strings(names_in, 2);
+    free(counts);
+    free(counts_in);
+    free(ratios);
+    free(ratios_in);
+}
+
+} // namespace
