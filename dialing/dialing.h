@@ -2,8 +2,8 @@
  * Trovanel dialing: dial strings from telephone numbers, and DTMF tones.
  *
  * All text is 8-bit in the system code page and ends with a zero byte.
- * Usable from C and C++; no function keeps state between calls except
- * play_dtmf_symbol, which reads the module-wide command_settings
+ * Usable from C and C++. No function keeps state between calls;
+ * play_dtmf_symbol reads the module-wide command_settings
  * (command_settings.h) at every call.
  *
  * Results of the dial operations:

@@ -30,8 +30,8 @@ SoundState &state() {
     return s;
 }
 
-// Plays the file; false with why in reason when nothing or not all of it
-// was played.
+// Plays the file named by path, filling in call's host path; false, with
+// why in call.failure, when nothing or not all of it was played.
 bool play_file(const wchar_t *path, uint32_t flags, SoundCall &call) {
     constexpr uint32_t unsupported = SND_ASYNC | SND_MEMORY | SND_LOOP | SND_ALIAS;
     if ((flags & SND_FILENAME) == 0 || (flags & unsupported) != 0) {

@@ -40,7 +40,8 @@ bool sound_start_recording(const std::string &host_path, std::string &reason, in
 bool sound_stop_recording();
 
 // With the virtual clock on, Sleep costs no real time; its milliseconds are
-// added up. Off by default.
+// added up. PlaySoundW still takes as long as the device takes to play the
+// sound (no time at all on the null and capture devices). Off by default.
 void sound_set_virtual_clock(bool on);
 uint64_t sound_virtual_ms();
 

@@ -111,7 +111,8 @@ TEST(ToneGenerator, RefusesOptionsOutOfRange) {
 TEST(ToneGenerator, WritesTheTwelveFilesDeterministically) {
     const fs::path folder = sound_test::scratch_folder();
     std::string error;
-    ASSERT_TRUE(write_dtmf_tone_files((folder / "a").string(), {}, error) == false);
+    // The folder must exist.
+    EXPECT_FALSE(write_dtmf_tone_files((folder / "a").string(), {}, error));
     fs::create_directories(folder / "a");
     fs::create_directories(folder / "b");
     ASSERT_TRUE(write_dtmf_tone_files((folder / "a").string(), {}, error)) << error;
