@@ -123,6 +123,8 @@ int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteS
 #define HKEY_CLASSES_ROOT ((HKEY)(uintptr_t)0x80000000)
 #define HKEY_CURRENT_USER ((HKEY)(uintptr_t)0x80000001)
 #define HKEY_LOCAL_MACHINE ((HKEY)(uintptr_t)0x80000002)
+#define HKEY_USERS ((HKEY)(uintptr_t)0x80000003)
+#define HKEY_CURRENT_CONFIG ((HKEY)(uintptr_t)0x80000005)
 #define REG_NONE 0
 #define REG_SZ 1
 #define REG_EXPAND_SZ 2
@@ -131,6 +133,41 @@ int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteS
 #define REG_MULTI_SZ 7
 #define KEY_QUERY_VALUE 0x0001
 #define KEY_READ 0x20019
+#define REG_QWORD 11
+#define ERROR_KEY_DELETED 1018L
+typedef LONG LSTATUS;
+typedef HKEY *PHKEY;
+
+/* Registry, read only (platform/registry), backed by a .reg file that the
+ * host loads or by values a test sets. Key and value names compare without
+ * regard to case. Sizes are in bytes: string data is stored as WCHAR units
+ * (4 bytes each here, 2 on Windows), so a text of n characters with its
+ * terminator takes (n + 1) * sizeof(WCHAR) bytes; pass sizeof(buffer).
+ *
+ * RegOpenKeyExW: hKey is a root key or an open key, lpSubKey a path below
+ * it ("A\B"; null or empty opens hKey again). ERROR_SUCCESS with a handle
+ * in *phkResult, else *phkResult is null and the result is
+ * ERROR_FILE_NOT_FOUND (no such key), ERROR_INVALID_HANDLE (hKey is not a
+ * key), ERROR_KEY_DELETED (hKey was removed) or ERROR_INVALID_PARAMETER
+ * (phkResult is null). ulOptions and samDesired are not examined.
+ *
+ * RegQueryValueExW: a null or empty lpValueName names the default value;
+ * lpReserved must be null. The type goes to *lpType when lpType is not
+ * null. With lpData null and lpcbData not null, *lpcbData receives the
+ * size and the result is ERROR_SUCCESS. Otherwise *lpcbData is the size the
+ * buffer offers: when the data fit they are copied and *lpcbData receives
+ * their size; when they do not, the buffer is left alone, *lpcbData
+ * receives the size needed and the result is ERROR_MORE_DATA. A missing
+ * value is ERROR_FILE_NOT_FOUND. REG_SZ data come back exactly as stored;
+ * values from "name"="text" lines and set by tests include the terminator.
+ *
+ * RegCloseKey: ERROR_SUCCESS, or ERROR_INVALID_HANDLE for a handle that is
+ * not open. Closing a root key does nothing and succeeds. */
+LSTATUS WINAPI RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDesired,
+                             PHKEY phkResult);
+LSTATUS WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType,
+                                LPBYTE lpData, LPDWORD lpcbData);
+LSTATUS WINAPI RegCloseKey(HKEY hKey);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,486 @@
+// The stand-in registry's store and its Win32 functions. One store per
+// process; the platform serves one thread, so nothing is locked.
+
+#include "registry_control.h"
+#include "registry_internal.h"
+#include "stand_in_registry.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <cwctype>
+#include <limits>
+#include <map>
+#include <new>
+
+namespace registry_internal {
+
+namespace {
+
+struct Root {
+    uintptr_t handle;
+    const wchar_t *name;
+    const wchar_t *abbreviation;
+};
+
+const Root roots[] = {
+    {0x80000000u, L"HKEY_CLASSES_ROOT", L"HKCR"},   {0x80000001u, L"HKEY_CURRENT_USER", L"HKCU"},
+    {0x80000002u, L"HKEY_LOCAL_MACHINE", L"HKLM"},  {0x80000003u, L"HKEY_USERS", L"HKU"},
+    {0x80000005u, L"HKEY_CURRENT_CONFIG", L"HKCC"},
+};
+
+} // namespace
+
+std::wstring fold(const std::wstring &text) {
+    std::wstring out(text);
+    for (wchar_t &c : out) {
+        if (c >= L'a' && c <= L'z') {
+            c = static_cast<wchar_t>(c - L'a' + L'A');
+        } else if (c >= 0x80) {
+            // Beyond ASCII the C library's mapping of the current locale.
+            c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+        }
+    }
+    return out;
+}
+
+const wchar_t *root_name(HKEY key) {
+    auto value = reinterpret_cast<uintptr_t>(key);
+    for (const Root &root : roots) {
+        if (root.handle == value) {
+            return root.name;
+        }
+    }
+    return nullptr;
+}
+
+const wchar_t *root_from_text(const std::wstring &text) {
+    std::wstring folded = fold(text);
+    for (const Root &root : roots) {
+        if (folded == root.name || folded == root.abbreviation) {
+            return root.name;
+        }
+    }
+    return nullptr;
+}
+
+bool split_path(const std::wstring &path, std::vector<std::wstring> &parts) {
+    parts.clear();
+    if (path.empty()) {
+        return true;
+    }
+    size_t start = 0;
+    for (;;) {
+        size_t end = path.find(L'\\', start);
+        std::wstring part = path.substr(start, end == std::wstring::npos ? end : end - start);
+        if (part.empty()) {
+            return false;
+        }
+        parts.push_back(part);
+        if (end == std::wstring::npos) {
+            return true;
+        }
+        start = end + 1;
+    }
+}
+
+Key &create_key(Store &store, const std::wstring &root, const std::vector<std::wstring> &parts) {
+    std::wstring path = root;
+    Key *key = &store[fold(path)];
+    if (key->path.empty()) {
+        key->path = path;
+    }
+    for (const std::wstring &part : parts) {
+        path += L'\\';
+        path += part;
+        key = &store[fold(path)];
+        if (key->path.empty()) {
+            key->path = path;
+        }
+    }
+    return *key;
+}
+
+void delete_key(Store &store, const std::wstring &folded_path) {
+    store.erase(folded_path);
+    std::wstring prefix = folded_path + L'\\';
+    auto it = store.lower_bound(prefix);
+    while (it != store.end() && it->first.compare(0, prefix.size(), prefix) == 0) {
+        it = store.erase(it);
+    }
+}
+
+} // namespace registry_internal
+
+namespace {
+
+using namespace registry_internal;
+
+// Handles start well away from the root key values and from null.
+constexpr uintptr_t first_handle = 0x1000;
+
+struct State {
+    Store store;
+    std::map<uintptr_t, std::wstring> handles; // open handle -> folded key path
+    uintptr_t next_handle = first_handle;
+    bool fail_open = false;
+    LSTATUS fail_open_error = ERROR_SUCCESS;
+    bool fail_query = false;
+    LSTATUS fail_query_error = ERROR_SUCCESS;
+    std::vector<RegistryCall> calls;
+};
+
+State &state() {
+    static State instance;
+    return instance;
+}
+
+void record(const char *function, HKEY key, const WCHAR *name, DWORD offered, bool size_only,
+            LSTATUS result) {
+    // The record is a test aid: running out of memory for it must not
+    // change the call's result.
+    try {
+        state().calls.push_back(
+            RegistryCall{function, key, name ? name : L"", offered, size_only, result});
+    } catch (...) {
+    }
+}
+
+// The folded path of a root or open handle, or false.
+bool path_of(HKEY key, std::wstring &path) {
+    if (const wchar_t *root = root_name(key)) {
+        path = fold(root);
+        return true;
+    }
+    auto it = state().handles.find(reinterpret_cast<uintptr_t>(key));
+    if (it == state().handles.end()) {
+        return false;
+    }
+    path = it->second;
+    return true;
+}
+
+// A root key's path has no backslash; a root exists even when nothing was
+// set below it.
+bool is_root_path(const std::wstring &path) {
+    return path.find(L'\\') == std::wstring::npos;
+}
+
+bool key_exists(const std::wstring &path) {
+    return is_root_path(path) || state().store.count(path) != 0;
+}
+
+LSTATUS open_key(HKEY key, LPCWSTR sub_key, PHKEY result) {
+    if (result == nullptr) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    *result = nullptr;
+    State &s = state();
+    if (s.fail_open) {
+        s.fail_open = false;
+        return s.fail_open_error;
+    }
+    std::wstring path;
+    if (!path_of(key, path)) {
+        return ERROR_INVALID_HANDLE;
+    }
+    if (!key_exists(path)) {
+        return ERROR_KEY_DELETED;
+    }
+    std::vector<std::wstring> parts;
+    if (!split_path(sub_key ? sub_key : L"", parts)) {
+        return ERROR_FILE_NOT_FOUND;
+    }
+    for (const std::wstring &part : parts) {
+        path += L'\\';
+        path += fold(part);
+    }
+    if (!parts.empty() && s.store.count(path) == 0) {
+        return ERROR_FILE_NOT_FOUND;
+    }
+    uintptr_t handle = s.next_handle;
+    s.next_handle += 0x10;
+    s.handles[handle] = path;
+    *result = reinterpret_cast<HKEY>(handle);
+    return ERROR_SUCCESS;
+}
+
+LSTATUS query_value(HKEY key, LPCWSTR value_name, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                    LPDWORD size) {
+    if (reserved != nullptr || (data != nullptr && size == nullptr)) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    State &s = state();
+    if (s.fail_query) {
+        s.fail_query = false;
+        return s.fail_query_error;
+    }
+    std::wstring path;
+    if (!path_of(key, path)) {
+        return ERROR_INVALID_HANDLE;
+    }
+    auto found = s.store.find(path);
+    if (found == s.store.end()) {
+        return is_root_path(path) ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
+    }
+    auto value = found->second.values.find(fold(value_name ? value_name : L""));
+    if (value == found->second.values.end()) {
+        return ERROR_FILE_NOT_FOUND;
+    }
+    const std::vector<BYTE> &bytes = value->second.data;
+    if (bytes.size() > std::numeric_limits<DWORD>::max()) {
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    auto needed = static_cast<DWORD>(bytes.size());
+    if (type != nullptr) {
+        *type = value->second.type;
+    }
+    if (data == nullptr) {
+        if (size != nullptr) {
+            *size = needed;
+        }
+        return ERROR_SUCCESS;
+    }
+    if (*size < needed) {
+        *size = needed;
+        return ERROR_MORE_DATA;
+    }
+    if (needed != 0) {
+        std::memcpy(data, bytes.data(), needed);
+    }
+    *size = needed;
+    return ERROR_SUCCESS;
+}
+
+LSTATUS close_key(HKEY key) {
+    if (root_name(key) != nullptr) {
+        return ERROR_SUCCESS;
+    }
+    return state().handles.erase(reinterpret_cast<uintptr_t>(key)) ? ERROR_SUCCESS
+                                                                   : ERROR_INVALID_HANDLE;
+}
+
+// The key a setter writes to, created when missing.
+LSTATUS key_for_setting(HKEY root, const WCHAR *subkey, Key *&key) {
+    const wchar_t *name = root_name(root);
+    if (name == nullptr) {
+        return ERROR_INVALID_HANDLE;
+    }
+    std::vector<std::wstring> parts;
+    if (!split_path(subkey ? subkey : L"", parts)) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    key = &create_key(state().store, name, parts);
+    return ERROR_SUCCESS;
+}
+
+// The folded path of root\subkey for removal, or an error.
+LSTATUS folded_path(HKEY root, const WCHAR *subkey, std::wstring &path) {
+    const wchar_t *name = root_name(root);
+    if (name == nullptr) {
+        return ERROR_INVALID_HANDLE;
+    }
+    std::vector<std::wstring> parts;
+    if (!split_path(subkey ? subkey : L"", parts)) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    path = fold(name);
+    for (const std::wstring &part : parts) {
+        path += L'\\';
+        path += fold(part);
+    }
+    return ERROR_SUCCESS;
+}
+
+void copy_message(const std::string &message, char *error, size_t error_size) {
+    if (error == nullptr || error_size == 0) {
+        return;
+    }
+    size_t length = message.size() < error_size - 1 ? message.size() : error_size - 1;
+    // Cut at a character boundary of the UTF-8 text.
+    while (length > 0 && length < message.size() &&
+           (static_cast<unsigned char>(message[length]) & 0xC0) == 0x80) {
+        --length;
+    }
+    std::memcpy(error, message.data(), length);
+    error[length] = '\0';
+}
+
+int load(const std::string &source, const unsigned char *data, size_t size, char *error,
+         size_t error_size) {
+    Store copy = state().store;
+    std::string message;
+    if (!read_reg_file(source, data, size, copy, message)) {
+        copy_message(message, error, error_size);
+        return -1;
+    }
+    state().store.swap(copy);
+    copy_message("", error, error_size);
+    return 0;
+}
+
+} // namespace
+
+extern "C" {
+
+LSTATUS WINAPI RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDesired,
+                             PHKEY phkResult) {
+    (void)ulOptions;
+    (void)samDesired;
+    LSTATUS result;
+    try {
+        result = open_key(hKey, lpSubKey, phkResult);
+    } catch (...) {
+        result = ERROR_NOT_ENOUGH_MEMORY;
+    }
+    record("RegOpenKeyExW", hKey, lpSubKey, 0, false, result);
+    return result;
+}
+
+LSTATUS WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType,
+                                LPBYTE lpData, LPDWORD lpcbData) {
+    DWORD offered = lpcbData ? *lpcbData : 0;
+    LSTATUS result;
+    try {
+        result = query_value(hKey, lpValueName, lpReserved, lpType, lpData, lpcbData);
+    } catch (...) {
+        result = ERROR_NOT_ENOUGH_MEMORY;
+    }
+    record("RegQueryValueExW", hKey, lpValueName, offered, lpData == nullptr, result);
+    return result;
+}
+
+LSTATUS WINAPI RegCloseKey(HKEY hKey) {
+    LSTATUS result = close_key(hKey);
+    record("RegCloseKey", hKey, nullptr, 0, false, result);
+    return result;
+}
+
+int stand_in_registry_load_file(const char *path, char *error, size_t error_size) {
+    try {
+        std::string source = path ? path : "";
+        FILE *file = path ? std::fopen(path, "rb") : nullptr;
+        if (file == nullptr) {
+            copy_message(source + ": cannot open: " + std::strerror(path ? errno : EINVAL), error,
+                         error_size);
+            return -1;
+        }
+        std::vector<unsigned char> bytes;
+        unsigned char chunk[65536];
+        size_t got;
+        while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+            bytes.insert(bytes.end(), chunk, chunk + got);
+        }
+        bool failed = std::ferror(file) != 0;
+        std::fclose(file);
+        if (failed) {
+            copy_message(source + ": cannot read", error, error_size);
+            return -1;
+        }
+        return load(source, bytes.data(), bytes.size(), error, error_size);
+    } catch (...) {
+        copy_message("out of memory while reading a registry file", error, error_size);
+        return -1;
+    }
+}
+
+int stand_in_registry_load_text(const char *source_name, const void *data, size_t size, char *error,
+                                size_t error_size) {
+    try {
+        if (data == nullptr && size != 0) {
+            copy_message("no data", error, error_size);
+            return -1;
+        }
+        return load(source_name ? source_name : "registry",
+                    static_cast<const unsigned char *>(data), size, error, error_size);
+    } catch (...) {
+        copy_message("out of memory while reading a registry file", error, error_size);
+        return -1;
+    }
+}
+
+void stand_in_registry_clear(void) {
+    state().store.clear();
+}
+
+} // extern "C"
+
+void stand_in_registry_reset() {
+    State &s = state();
+    s.store.clear();
+    s.handles.clear();
+    s.next_handle = first_handle;
+    s.fail_open = false;
+    s.fail_query = false;
+    s.calls.clear();
+}
+
+LSTATUS stand_in_registry_set_value(HKEY root, const WCHAR *subkey, const WCHAR *name, DWORD type,
+                                    const void *data, std::size_t size) {
+    Key *key = nullptr;
+    LSTATUS result = key_for_setting(root, subkey, key);
+    if (result != ERROR_SUCCESS) {
+        return result;
+    }
+    std::wstring value_name = name ? name : L"";
+    Value &value = key->values[fold(value_name)];
+    value.name = value_name;
+    value.type = type;
+    const BYTE *bytes = static_cast<const BYTE *>(data);
+    value.data.assign(bytes, bytes + (bytes ? size : 0));
+    return ERROR_SUCCESS;
+}
+
+LSTATUS stand_in_registry_set_string(HKEY root, const WCHAR *subkey, const WCHAR *name,
+                                     const WCHAR *text) {
+    const WCHAR *t = text ? text : L"";
+    return stand_in_registry_set_value(root, subkey, name, REG_SZ, t,
+                                       (std::wcslen(t) + 1) * sizeof(WCHAR));
+}
+
+LSTATUS stand_in_registry_set_dword(HKEY root, const WCHAR *subkey, const WCHAR *name,
+                                    DWORD value) {
+    return stand_in_registry_set_value(root, subkey, name, REG_DWORD, &value, sizeof value);
+}
+
+LSTATUS stand_in_registry_remove_value(HKEY root, const WCHAR *subkey, const WCHAR *name) {
+    std::wstring path;
+    LSTATUS result = folded_path(root, subkey, path);
+    if (result != ERROR_SUCCESS) {
+        return result;
+    }
+    auto key = state().store.find(path);
+    if (key != state().store.end()) {
+        key->second.values.erase(fold(name ? name : L""));
+    }
+    return ERROR_SUCCESS;
+}
+
+LSTATUS stand_in_registry_remove_key(HKEY root, const WCHAR *subkey) {
+    std::wstring path;
+    LSTATUS result = folded_path(root, subkey, path);
+    if (result != ERROR_SUCCESS) {
+        return result;
+    }
+    delete_key(state().store, path);
+    return ERROR_SUCCESS;
+}
+
+void stand_in_registry_fail_next_open(LSTATUS error) {
+    state().fail_open = true;
+    state().fail_open_error = error;
+}
+
+void stand_in_registry_fail_next_query(LSTATUS error) {
+    state().fail_query = true;
+    state().fail_query_error = error;
+}
+
+std::vector<RegistryCall> stand_in_registry_calls() {
+    return state().calls;
+}
+
+std::size_t stand_in_registry_open_handles() {
+    return state().handles.size();
+}
