@@ -21,6 +21,7 @@ typedef int BOOL;
 typedef unsigned char BYTE;
 typedef uint16_t WORD;
 typedef uint32_t DWORD;
+typedef uint32_t ULONG;
 typedef int32_t LONG;
 typedef unsigned int UINT;
 typedef int INT;

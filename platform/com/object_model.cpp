@@ -1,0 +1,326 @@
+// The stand-in contact object model: an application object whose table of
+// operations has log-on, log-off, item lookup by object identifier and
+// string release at the slots the contacts command calls, and contact items
+// whose tables have the nine string property reads at theirs. Contacts come
+// from the stand-in contact store. Strings are wide texts allocated here and
+// released through the application object.
+#include "object_model_control.h"
+
+#include "contact_store.h"
+
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+#include <wchar.h>
+
+#include <map>
+#include <new>
+#include <set>
+
+namespace {
+
+const CLSID application_class = {
+    0x05058F23, 0x20BE, 0x11D2, {0x8F, 0x18, 0x00, 0x00, 0xF8, 0x7A, 0x43, 0x35}};
+const IID application_interface = {
+    0x05058F22, 0x20BE, 0x11D2, {0x8F, 0x18, 0x00, 0x00, 0xF8, 0x7A, 0x43, 0x35}};
+const IID unknown_interface = {
+    0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+const HRESULT not_implemented = static_cast<HRESULT>(0x80004001L);
+
+const int application_slots = 25;
+const int item_slots = 52;
+
+struct Object {
+    const void *const *table;
+    ULONG references;
+    bool is_item;
+    bool logged_on;     // application
+    uint32_t object_id; // item
+};
+
+ObjectModelFailures failures;
+std::vector<std::string> calls;
+std::set<Object *> live_objects;
+std::map<BSTR, std::string> live_strings; // string -> property it came from
+
+bool same_guid(const GUID &a, const GUID &b) {
+    return memcmp(&a, &b, sizeof(GUID)) == 0;
+}
+
+void record(const std::string &call) {
+    try {
+        calls.push_back(call);
+    } catch (...) {
+        // The record is for tests; a failure to grow it changes nothing else.
+    }
+}
+
+Object *as_object(void *self) {
+    return static_cast<Object *>(self);
+}
+
+// Converts UTF-8 to a newly allocated wide string.
+BSTR make_string(const char *utf8) {
+    size_t length = strlen(utf8);
+    auto *text = static_cast<WCHAR *>(calloc(length + 1, sizeof(WCHAR)));
+    if (text == nullptr) {
+        return nullptr;
+    }
+    mbstate_t state;
+    memset(&state, 0, sizeof state);
+    size_t used = 0;
+    const char *p = utf8;
+    size_t remaining = length;
+    while (remaining > 0) {
+        wchar_t unit = 0;
+        size_t n = mbrtowc(&unit, p, remaining, &state);
+        if (n == 0 || n == static_cast<size_t>(-1) || n == static_cast<size_t>(-2)) {
+            unit = L'?';
+            n = 1;
+            memset(&state, 0, sizeof state);
+        }
+        text[used++] = static_cast<WCHAR>(unit);
+        p += n;
+        remaining -= n;
+    }
+    return text;
+}
+
+// --- operations shared by both kinds of object -------------------------
+
+HRESULT STDMETHODCALLTYPE query_interface(void *self, const IID *iid, void **out) {
+    if (out == nullptr) {
+        return E_INVALIDARG;
+    }
+    *out = nullptr;
+    Object *object = as_object(self);
+    if (!same_guid(*iid, unknown_interface) &&
+        !(!object->is_item && same_guid(*iid, application_interface))) {
+        return E_NOINTERFACE;
+    }
+    ++object->references;
+    *out = self;
+    return S_OK;
+}
+
+ULONG STDMETHODCALLTYPE add_reference(void *self) {
+    return ++as_object(self)->references;
+}
+
+ULONG STDMETHODCALLTYPE release(void *self) {
+    Object *object = as_object(self);
+    record(object->is_item ? "Item.Release" : "Application.Release");
+    ULONG left = --object->references;
+    if (left == 0) {
+        live_objects.erase(object);
+        delete object;
+    }
+    return left;
+}
+
+HRESULT STDMETHODCALLTYPE not_implemented_operation(void *) {
+    return not_implemented;
+}
+
+// --- the application object --------------------------------------------
+
+HRESULT STDMETHODCALLTYPE logon(void *self, LONG window) {
+    record("Logon(" + std::to_string(window) + ")");
+    if (FAILED(failures.logon)) {
+        return failures.logon;
+    }
+    as_object(self)->logged_on = true;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE logoff(void *self) {
+    record("Logoff");
+    as_object(self)->logged_on = false;
+    return S_OK;
+}
+
+void *const *item_table();
+
+HRESULT STDMETHODCALLTYPE item_from_object_id(void *self, LONG object_id, void **item) {
+    record("GetItemFromOid(" + std::to_string(object_id) + ")");
+    if (item == nullptr) {
+        return E_INVALIDARG;
+    }
+    *item = nullptr;
+    if (failures.lookup != S_OK) {
+        return failures.lookup;
+    }
+    auto id = static_cast<uint32_t>(object_id);
+    if (!as_object(self)->logged_on || !stand_in_contacts_exists(id)) {
+        return E_INVALIDARG;
+    }
+    auto *object = new (std::nothrow) Object{item_table(), 1, true, false, id};
+    if (object == nullptr) {
+        return E_OUTOFMEMORY;
+    }
+    live_objects.insert(object);
+    *item = object;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE free_string(void *, BSTR text) {
+    auto found = live_strings.find(text);
+    if (found == live_strings.end()) {
+        record("SysFreeString(unknown)");
+        return E_INVALIDARG; // not a string of this model, or released already
+    }
+    record("SysFreeString(" + found->second + ")");
+    live_strings.erase(found);
+    free(text);
+    return S_OK;
+}
+
+void *const *application_table() {
+    static void *table[application_slots];
+    if (table[0] == nullptr) {
+        for (void *&entry : table) {
+            entry = reinterpret_cast<void *>(&not_implemented_operation);
+        }
+        table[0] = reinterpret_cast<void *>(&query_interface);
+        table[1] = reinterpret_cast<void *>(&add_reference);
+        table[2] = reinterpret_cast<void *>(&release);
+        table[7] = reinterpret_cast<void *>(&logon);
+        table[8] = reinterpret_cast<void *>(&logoff);
+        table[12] = reinterpret_cast<void *>(&item_from_object_id);
+        table[24] = reinterpret_cast<void *>(&free_string);
+    }
+    return table;
+}
+
+// --- contact items -----------------------------------------------------
+
+struct PropertySlot {
+    int slot;
+    ContactField field;
+    const char *name;
+};
+
+const PropertySlot property_slots[] = {
+    {32, CONTACT_FIELD_FIRST_NAME, "FirstName"},
+    {34, CONTACT_FIELD_LAST_NAME, "LastName"},
+    {10, CONTACT_FIELD_COMPANY, "CompanyName"},
+    {18, CONTACT_FIELD_HOME, "HomeTelephoneNumber"},
+    {22, CONTACT_FIELD_HOME2, "Home2TelephoneNumber"},
+    {16, CONTACT_FIELD_WORK, "BusinessTelephoneNumber"},
+    {30, CONTACT_FIELD_WORK2, "Business2TelephoneNumber"},
+    {13, CONTACT_FIELD_MOBILE, "MobileTelephoneNumber"},
+    {51, CONTACT_FIELD_RADIO, "RadioTelephoneNumber"},
+};
+
+// A property that the contact does not have comes back as a string of
+// length 0, as the model hands out strings for every property read.
+HRESULT read_property(void *self, const PropertySlot &property, BSTR *out) {
+    record(std::string("get_") + property.name);
+    if (out == nullptr) {
+        return E_INVALIDARG;
+    }
+    *out = nullptr;
+    if (failures.property_slot == property.slot && failures.property_result != S_OK) {
+        return failures.property_result;
+    }
+    const char *text = stand_in_contacts_field(as_object(self)->object_id, property.field);
+    BSTR value = make_string(text != nullptr ? text : "");
+    if (value == nullptr) {
+        return E_OUTOFMEMORY;
+    }
+    try {
+        live_strings[value] = property.name;
+    } catch (...) {
+        free(value);
+        return E_OUTOFMEMORY;
+    }
+    *out = value;
+    return S_OK;
+}
+
+template <int Index> HRESULT STDMETHODCALLTYPE property_reader(void *self, BSTR *out) {
+    return read_property(self, property_slots[Index], out);
+}
+
+void *const *item_table() {
+    static void *table[item_slots];
+    if (table[0] == nullptr) {
+        for (void *&entry : table) {
+            entry = reinterpret_cast<void *>(&not_implemented_operation);
+        }
+        table[0] = reinterpret_cast<void *>(&query_interface);
+        table[1] = reinterpret_cast<void *>(&add_reference);
+        table[2] = reinterpret_cast<void *>(&release);
+        void *readers[] = {
+            reinterpret_cast<void *>(&property_reader<0>),
+            reinterpret_cast<void *>(&property_reader<1>),
+            reinterpret_cast<void *>(&property_reader<2>),
+            reinterpret_cast<void *>(&property_reader<3>),
+            reinterpret_cast<void *>(&property_reader<4>),
+            reinterpret_cast<void *>(&property_reader<5>),
+            reinterpret_cast<void *>(&property_reader<6>),
+            reinterpret_cast<void *>(&property_reader<7>),
+            reinterpret_cast<void *>(&property_reader<8>),
+        };
+        for (size_t i = 0; i < sizeof readers / sizeof readers[0]; ++i) {
+            table[property_slots[i].slot] = readers[i];
+        }
+    }
+    return table;
+}
+
+} // namespace
+
+extern "C" HRESULT WINAPI CoCreateInstance(REFCLSID rclsid, LPUNKNOWN outer, DWORD context,
+                                           REFIID riid, LPVOID *out) {
+    record("CoCreateInstance");
+    if (out == nullptr) {
+        return E_INVALIDARG;
+    }
+    *out = nullptr;
+    if (FAILED(failures.create)) {
+        return failures.create;
+    }
+    if (!same_guid(rclsid, application_class) || (context & CLSCTX_INPROC_SERVER) == 0) {
+        return REGDB_E_CLASSNOTREG;
+    }
+    if (outer != nullptr) {
+        return CLASS_E_NOAGGREGATION;
+    }
+    if (!same_guid(riid, application_interface) && !same_guid(riid, unknown_interface)) {
+        return E_NOINTERFACE;
+    }
+    auto *object = new (std::nothrow) Object{application_table(), 1, false, false, 0};
+    if (object == nullptr) {
+        return E_OUTOFMEMORY;
+    }
+    try {
+        live_objects.insert(object);
+    } catch (...) {
+        delete object;
+        return E_OUTOFMEMORY;
+    }
+    *out = object;
+    return S_OK;
+}
+
+void object_model_set_failures(const ObjectModelFailures &chosen) {
+    failures = chosen;
+}
+
+const std::vector<std::string> &object_model_calls() {
+    return calls;
+}
+
+int object_model_live_objects() {
+    return static_cast<int>(live_objects.size());
+}
+
+int object_model_live_strings() {
+    return static_cast<int>(live_strings.size());
+}
+
+void object_model_reset() {
+    failures = ObjectModelFailures{};
+    calls.clear();
+}
