@@ -1,0 +1,154 @@
+// The stand-in contact store and its C interface. One store per process;
+// the platform serves one thread, so nothing is locked.
+
+#include "contact_store.h"
+#include "contacts_control.h"
+#include "contacts_internal.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+using contacts_internal::Book;
+using contacts_internal::Contact;
+
+Book &store() {
+    static Book instance;
+    return instance;
+}
+
+const Contact *find(uint32_t object_id) {
+    const Book &book = store();
+    if (object_id == 0 || object_id > book.positions.size()) {
+        return nullptr;
+    }
+    const std::optional<Contact> &entry = book.positions[object_id - 1];
+    return entry ? &*entry : nullptr;
+}
+
+void copy_message(const std::string &message, char *error, size_t error_size) {
+    if (error == nullptr || error_size == 0) {
+        return;
+    }
+    size_t length = message.size() < error_size - 1 ? message.size() : error_size - 1;
+    // Cut at a character boundary of the UTF-8 text.
+    while (length > 0 && length < message.size() &&
+           (static_cast<unsigned char>(message[length]) & 0xC0) == 0x80) {
+        --length;
+    }
+    std::memcpy(error, message.data(), length);
+    error[length] = '\0';
+}
+
+int load(const std::string &source, const unsigned char *data, size_t size, char *error,
+         size_t error_size) {
+    Book book;
+    std::string message;
+    if (!contacts_internal::read_vcards(source, data, size, book, message)) {
+        copy_message(message, error, error_size);
+        return -1;
+    }
+    store() = std::move(book);
+    copy_message("", error, error_size);
+    return 0;
+}
+
+} // namespace
+
+extern "C" {
+
+int stand_in_contacts_load_file(const char *path, char *error, size_t error_size) {
+    try {
+        std::string source = path ? path : "";
+        FILE *file = path ? std::fopen(path, "rb") : nullptr;
+        if (file == nullptr) {
+            copy_message(source + ": cannot open: " + std::strerror(path ? errno : EINVAL), error,
+                         error_size);
+            return -1;
+        }
+        std::string bytes;
+        char chunk[65536];
+        size_t got;
+        while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+            bytes.append(chunk, got);
+        }
+        bool failed = std::ferror(file) != 0;
+        std::fclose(file);
+        if (failed) {
+            copy_message(source + ": cannot read", error, error_size);
+            return -1;
+        }
+        return load(source, reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(),
+                    error, error_size);
+    } catch (...) {
+        copy_message("out of memory while reading a contacts file", error, error_size);
+        return -1;
+    }
+}
+
+int stand_in_contacts_load_text(const char *source_name, const void *data, size_t size, char *error,
+                                size_t error_size) {
+    try {
+        if (data == nullptr && size != 0) {
+            copy_message("no data", error, error_size);
+            return -1;
+        }
+        static const unsigned char nothing = 0;
+        return load(source_name ? source_name : "contacts",
+                    data ? static_cast<const unsigned char *>(data) : &nothing, size, error,
+                    error_size);
+    } catch (...) {
+        copy_message("out of memory while reading a contacts file", error, error_size);
+        return -1;
+    }
+}
+
+void stand_in_contacts_clear(void) {
+    store() = Book();
+}
+
+uint32_t stand_in_contacts_last_id(void) {
+    return static_cast<uint32_t>(store().positions.size());
+}
+
+int stand_in_contacts_exists(uint32_t object_id) {
+    return find(object_id) != nullptr;
+}
+
+const char *stand_in_contacts_field(uint32_t object_id, ContactField field) {
+    const Contact *contact = find(object_id);
+    if (contact == nullptr || field < 0 || field >= CONTACT_FIELD_COUNT) {
+        return nullptr;
+    }
+    const std::optional<std::string> &text = contact->fields[field];
+    return text ? text->c_str() : nullptr;
+}
+
+size_t stand_in_contacts_warning_count(void) {
+    return store().warnings.size();
+}
+
+const char *stand_in_contacts_warning(size_t index) {
+    const Book &book = store();
+    return index < book.warnings.size() ? book.warnings[index].c_str() : nullptr;
+}
+
+} // extern "C"
+
+uint32_t stand_in_contacts_add(const char *const *fields) {
+    Book &book = store();
+    if (fields == nullptr) {
+        book.positions.emplace_back();
+    } else {
+        Contact contact;
+        for (int i = 0; i < CONTACT_FIELD_COUNT; ++i) {
+            if (fields[i] != nullptr) {
+                contact.fields[i] = std::string(fields[i]);
+            }
+        }
+        book.positions.emplace_back(std::move(contact));
+    }
+    return static_cast<uint32_t>(book.positions.size());
+}

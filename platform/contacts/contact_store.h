@@ -1,0 +1,75 @@
+/* The stand-in contact store: the contacts of a vCard file (or set by a
+ * test), each with a first name, a last name, a company and six telephone
+ * numbers, looked up by object identifier. Identifiers are the contacts'
+ * positions in the file, counted from 1. Texts are UTF-8. Usable from C
+ * and C++. */
+#ifndef TROVANEL_PLATFORM_CONTACT_STORE_H
+#define TROVANEL_PLATFORM_CONTACT_STORE_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The nine fields of a contact. The numbers follow in the order of the
+ * number kinds: the number of kind k is CONTACT_FIELD_HOME + k. */
+typedef enum ContactField {
+    CONTACT_FIELD_FIRST_NAME = 0,
+    CONTACT_FIELD_LAST_NAME = 1,
+    CONTACT_FIELD_COMPANY = 2,
+    CONTACT_FIELD_HOME = 3,
+    CONTACT_FIELD_HOME2 = 4,
+    CONTACT_FIELD_WORK = 5,
+    CONTACT_FIELD_WORK2 = 6,
+    CONTACT_FIELD_MOBILE = 7,
+    CONTACT_FIELD_RADIO = 8,
+    CONTACT_FIELD_COUNT = 9
+} ContactField;
+
+/* Replaces the store with the contacts of a vCard file (versions 2.1, 3.0
+ * and 4.0). A card that is damaged (a line that is not a property, a card
+ * not closed by END:VCARD before the next BEGIN:VCARD or the end of the
+ * file) is skipped: its identifier then names no contact, the identifiers
+ * of the cards after it stay their positions in the file, and a warning
+ * names the file, the line and the card (see stand_in_contacts_warning).
+ *
+ * Returns 0 on success, also when cards were skipped. Returns -1 when the
+ * file cannot be read or holds no BEGIN:VCARD at all but other text; the
+ * store is then unchanged and, when error is not null and error_size is
+ * not 0, error receives a message naming the file (and the line), cut to
+ * error_size bytes with its terminator. An empty file gives an empty
+ * store. */
+int stand_in_contacts_load_file(const char *path, char *error, size_t error_size);
+
+/* The same for a file's bytes in memory; source_name names it in
+ * messages. */
+int stand_in_contacts_load_text(const char *source_name, const void *data, size_t size, char *error,
+                                size_t error_size);
+
+/* Empties the store and its warnings. */
+void stand_in_contacts_clear(void);
+
+/* The highest identifier in use (the number of cards of the file); 0 for an
+ * empty store. An identifier from 1 to this names a contact unless its card
+ * was skipped. */
+uint32_t stand_in_contacts_last_id(void);
+
+/* 1 when the identifier names a contact, else 0. */
+int stand_in_contacts_exists(uint32_t object_id);
+
+/* The field's UTF-8 text, or null when the contact does not have it or the
+ * identifier names no contact. Valid until the store next changes. */
+const char *stand_in_contacts_field(uint32_t object_id, ContactField field);
+
+/* The warnings of the last load ("path:line: reason"), index from 0; null
+ * past the last. */
+size_t stand_in_contacts_warning_count(void);
+const char *stand_in_contacts_warning(size_t index);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
