@@ -73,3 +73,15 @@ bool play_on_alsa(const std::string &device, const Sound &sound, std::string &re
     }
     return true;
 }
+
+bool alsa_device_opens(const std::string &device, std::string &reason) {
+    install_quiet_handler();
+    snd_pcm_t *pcm = nullptr;
+    int error = snd_pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
+    if (error < 0) {
+        reason = alsa_reason("cannot open the audio device", device, error);
+        return false;
+    }
+    snd_pcm_close(pcm);
+    return true;
+}

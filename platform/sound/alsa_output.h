@@ -12,4 +12,8 @@
 // nothing was played.
 bool play_on_alsa(const std::string &device, const Sound &sound, std::string &reason);
 
+// true when the playback device opens now (it is closed again at once);
+// false with why in reason.
+bool alsa_device_opens(const std::string &device, std::string &reason);
+
 #endif

@@ -23,6 +23,7 @@ struct SoundState {
     uint64_t virtual_ms = 0;
     std::vector<SoundCall> calls;
     Recording recording;
+    SoundObserver observer = nullptr;
 };
 
 SoundState &state() {
@@ -54,6 +55,21 @@ bool play_file(const wchar_t *path, uint32_t flags, SoundCall &call) {
     return true;
 }
 
+// Keeps the call in the record; a record that cannot grow loses the call,
+// never the sound.
+void keep(SoundCall &&call) {
+    try {
+        state().calls.push_back(std::move(call));
+    } catch (...) {
+    }
+}
+
+void observe(const SoundCall &call) {
+    if (state().observer != nullptr) {
+        state().observer(call);
+    }
+}
+
 } // namespace
 
 extern "C" BOOL WINAPI PlaySoundW(LPCWSTR pszSound, HMODULE hmod, DWORD fdwSound) {
@@ -61,14 +77,19 @@ extern "C" BOOL WINAPI PlaySoundW(LPCWSTR pszSound, HMODULE hmod, DWORD fdwSound
     SoundCall call;
     call.kind = SoundCall::play;
     call.flags = fdwSound;
-    if (pszSound == nullptr) {
-        call.result = true;
-    } else {
-        call.path = pszSound;
-        call.result = play_file(pszSound, fdwSound, call);
+    try {
+        if (pszSound == nullptr) {
+            call.result = true;
+        } else {
+            call.path = pszSound;
+            observe(call);
+            call.result = play_file(pszSound, fdwSound, call);
+        }
+    } catch (...) {
+        call.result = false; // no memory to read or play the sound
     }
     const BOOL result = call.result ? TRUE : FALSE;
-    state().calls.push_back(std::move(call));
+    keep(std::move(call));
     return result;
 }
 
@@ -77,8 +98,12 @@ extern "C" void WINAPI Sleep(DWORD dwMilliseconds) {
     SoundCall call;
     call.kind = SoundCall::sleep;
     call.ms = dwMilliseconds;
-    s.calls.push_back(std::move(call));
-    s.recording.add_silence(dwMilliseconds);
+    observe(call);
+    keep(std::move(call));
+    try {
+        s.recording.add_silence(dwMilliseconds);
+    } catch (...) {
+    }
     if (s.virtual_clock) {
         s.virtual_ms += dwMilliseconds;
     } else {
@@ -92,6 +117,10 @@ std::string sound_audio_device() {
 
 void sound_set_audio_device(const std::string &name) {
     state().audio_device = name;
+}
+
+bool sound_audio_device_opens(std::string &reason) {
+    return alsa_device_opens(state().audio_device, reason);
 }
 
 bool sound_start_recording(const std::string &host_path, std::string &reason, int rate,
@@ -119,6 +148,10 @@ const std::vector<SoundCall> &sound_calls() {
     return state().calls;
 }
 
+void sound_set_observer(SoundObserver observer) {
+    state().observer = observer;
+}
+
 void sound_clear_calls() {
     state().calls.clear();
 }
@@ -130,5 +163,6 @@ void sound_control_reset() {
     s.virtual_clock = false;
     s.virtual_ms = 0;
     s.audio_device = initial_audio_device();
+    s.observer = nullptr;
     reset_device_root();
 }

@@ -29,6 +29,8 @@ struct SoundCall {
 // "default", until set.
 std::string sound_audio_device();
 void sound_set_audio_device(const std::string &name);
+// true when the audio device opens; false with why in reason.
+bool sound_audio_device_opens(std::string &reason);
 
 // Starts recording the dial into a new WAV file at host_path (16-bit PCM
 // of the given rate and channels): every sound that plays, and every Sleep
@@ -48,6 +50,11 @@ uint64_t sound_virtual_ms();
 // The record of calls since the last reset or clear.
 const std::vector<SoundCall> &sound_calls();
 void sound_clear_calls();
+
+// Called before each PlaySoundW plays (with the path asked for) and before
+// each Sleep waits, so a host can show the dial as it goes; null for none.
+using SoundObserver = void (*)(const SoundCall &call);
+void sound_set_observer(SoundObserver observer);
 
 // Back to the start: record cleared, virtual clock off and at 0, recording
 // completed, device root and audio device as the environment gives them.
