@@ -1,0 +1,426 @@
+// DialogBoxIndirectParamW and MessageBoxW: the template becomes a dialog
+// window with its controls, the procedure gets WM_INITDIALOG, and the
+// chosen front end runs the dialog until EndDialog; the record of boxes and
+// dialogs and the rest of the test control.
+#include "dialog_template.h"
+#include "ui_internal.h"
+#include "ui_test_control.h"
+
+#include <cwctype>
+#include <limits>
+
+namespace ui_internal {
+
+namespace {
+
+struct UiState {
+    bool scripted = false;
+    bool fail_next = false;
+    std::function<void(HWND)> hook;
+    std::vector<UiBoxRecord> boxes;
+    std::vector<UiDialogRecord> dialogs;
+};
+
+UiState &state() {
+    static UiState s;
+    return s;
+}
+
+// Dialog units to pixels: value * base / divisor, rounded to the nearest
+// pixel (halves away from zero).
+LONG to_pixels(int value, int base, int divisor) {
+    int64_t scaled = int64_t{value} * base * 2;
+    scaled += scaled >= 0 ? divisor : -divisor;
+    return clamp_long(scaled / (2 * int64_t{divisor}));
+}
+
+// The base units of the template's font. The stand-in draws no fonts: a
+// font of P points has the base units of the common dialog fonts at 96
+// dots per inch, P * 3/4 pixels across (an average character) and
+// P * 13/8 pixels down (a character cell), so 8 points give 6 x 13.
+// Without DS_SETFONT, or with 0 points, the system font's 8 x 16.
+void base_units(const ParsedDialog &parsed, int &x, int &y) {
+    if (!parsed.has_font || parsed.point_size == 0) {
+        x = 8;
+        y = 16;
+        return;
+    }
+    x = std::max(1, (parsed.point_size * 3 + 2) / 4);
+    y = std::max(1, (parsed.point_size * 13 + 4) / 8);
+}
+
+bool same_class(const std::wstring &a, const wchar_t *b) {
+    std::size_t i = 0;
+    for (; i < a.size() && b[i] != L'\0'; ++i) {
+        if (std::towupper(static_cast<wint_t>(a[i])) != std::towupper(static_cast<wint_t>(b[i]))) {
+            return false;
+        }
+    }
+    return i == a.size() && b[i] == L'\0';
+}
+
+bool control_kind(const TemplateName &name, Kind &kind) {
+    static const struct {
+        WORD atom;
+        const wchar_t *name;
+        Kind kind;
+    } classes[] = {
+        {template_button_atom, L"Button", Kind::button},
+        {template_edit_atom, L"Edit", Kind::edit},
+        {template_static_atom, L"Static", Kind::static_text},
+        {template_list_box_atom, L"ListBox", Kind::list_box},
+        {template_scroll_bar_atom, L"ScrollBar", Kind::scroll_bar},
+        {template_combo_box_atom, L"ComboBox", Kind::combo_box},
+    };
+    for (const auto &c : classes) {
+        if ((name.kind == TemplateName::ordinal && name.number == c.atom) ||
+            (name.kind == TemplateName::text && same_class(name.string, c.name))) {
+            kind = c.kind;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The dialog window and its controls, or null when the template asks for
+// what the stand-in does not have: a menu, a dialog class of its own, or a
+// control class other than the predefined ones.
+Window *create_dialog(const ParsedDialog &parsed) {
+    if (parsed.menu.kind != TemplateName::none || parsed.class_name.kind != TemplateName::none) {
+        return nullptr;
+    }
+    std::vector<Kind> kinds;
+    for (const ParsedItem &item : parsed.items) {
+        Kind kind = Kind::static_text;
+        if (!control_kind(item.class_name, kind)) {
+            return nullptr;
+        }
+        kinds.push_back(kind);
+    }
+    Window *dialog = create_window(Kind::dialog, nullptr);
+    try {
+        dialog->style = parsed.style;
+        dialog->ex_style = parsed.ex_style;
+        dialog->text = parsed.caption;
+        base_units(parsed, dialog->base_x, dialog->base_y);
+        // The frame: a border of 1 pixel and, with WS_CAPTION, a caption
+        // of 16; the template gives the size of the client area.
+        if ((parsed.style & (WS_BORDER | ws_dlgframe | DS_MODALFRAME)) != 0) {
+            dialog->border = 1;
+        }
+        if ((parsed.style & WS_CAPTION) == WS_CAPTION) {
+            dialog->caption_height = 16;
+        }
+        RECT &r = dialog->rect;
+        r.left = to_pixels(parsed.x, dialog->base_x, 4);
+        r.top = to_pixels(parsed.y, dialog->base_y, 8);
+        r.right = clamp_long(int64_t{r.left} + to_pixels(parsed.cx, dialog->base_x, 4) +
+                             2 * dialog->border);
+        r.bottom = clamp_long(int64_t{r.top} + to_pixels(parsed.cy, dialog->base_y, 8) +
+                              2 * dialog->border + dialog->caption_height);
+        for (std::size_t i = 0; i < parsed.items.size(); ++i) {
+            const ParsedItem &item = parsed.items[i];
+            Window *control = create_window(kinds[i], dialog);
+            control->id = item.id;
+            control->style = item.style;
+            control->ex_style = item.ex_style;
+            if (item.title.kind == TemplateName::text) {
+                control->text = item.title.string;
+            }
+            RECT &c = control->rect;
+            c.left = to_pixels(item.x, dialog->base_x, 4);
+            c.top = to_pixels(item.y, dialog->base_y, 8);
+            c.right = clamp_long(int64_t{c.left} +
+                                 std::max<LONG>(0, to_pixels(item.cx, dialog->base_x, 4)));
+            c.bottom = clamp_long(int64_t{c.top} +
+                                  std::max<LONG>(0, to_pixels(item.cy, dialog->base_y, 8)));
+        }
+    } catch (...) {
+        destroy_window(dialog);
+        throw;
+    }
+    return dialog;
+}
+
+UiDialogRecord record_of(Window *dialog, bool shown) {
+    UiDialogRecord record;
+    record.owner = dialog->owner;
+    record.init_param = dialog->init_param;
+    record.caption = dialog->text;
+    record.rect = screen_rect(dialog);
+    record.shown = shown;
+    record.forced = dialog->forced;
+    record.end_code = dialog->end_code;
+    for (Window *child : dialog->children) {
+        UiControlRecord control;
+        control.id = child->id;
+        control.class_name = class_name(child->kind);
+        control.text = child->text;
+        control.style = child->style;
+        control.rect = screen_rect(child);
+        for (const Entry &entry : child->entries) {
+            control.entries.push_back({entry.text, entry.data});
+        }
+        control.selection = child->selection;
+        record.controls.push_back(std::move(control));
+    }
+    return record;
+}
+
+INT_PTR run_dialog(const void *data, std::size_t size, HWND owner, DLGPROC procedure,
+                   LPARAM init_param) {
+    UiState &s = state();
+    if (s.fail_next) {
+        s.fail_next = false;
+        return -1;
+    }
+    ParsedDialog parsed;
+    if (stand_in_parse_dialog_template(data, size, &parsed) != 0) {
+        return -1;
+    }
+    if (!s.scripted && !terminal_open()) {
+        return -1;
+    }
+    Window *dialog = create_dialog(parsed);
+    if (dialog == nullptr) {
+        return -1;
+    }
+    try {
+        dialog->procedure = procedure;
+        dialog->owner = owner;
+        dialog->init_param = init_param;
+        Window *first = nullptr;
+        for (Window *child : dialog->children) {
+            if (is_tab_stop(child)) {
+                first = child;
+                break;
+            }
+        }
+        dialog->focus = first;
+        call_procedure(dialog, WM_INITDIALOG,
+                       reinterpret_cast<WPARAM>(first == nullptr ? nullptr : handle_of(first)),
+                       init_param);
+        bool shown = false;
+        if (!dialog->ended && s.hook) {
+            std::function<void(HWND)> hook = s.hook;
+            hook(handle_of(dialog));
+        }
+        if (!dialog->ended) {
+            shown = true;
+            if (s.scripted) {
+                script_run_dialog(dialog);
+            } else {
+                terminal_run_dialog(dialog);
+            }
+        }
+        s.dialogs.push_back(record_of(dialog, shown));
+        INT_PTR code = dialog->end_code;
+        destroy_window(dialog);
+        return code;
+    } catch (...) {
+        destroy_window(dialog);
+        throw;
+    }
+}
+
+} // namespace
+
+void use_scripted_front_end(bool scripted) {
+    state().scripted = scripted;
+}
+bool scripted_front_end() {
+    return state().scripted;
+}
+
+void user_press(Window *dialog, int id) {
+    Window *control = find_child(dialog, id);
+    WPARAM wparam =
+        static_cast<WPARAM>(static_cast<WORD>(id)) | (static_cast<WPARAM>(ui_bn_clicked) << 16);
+    call_procedure(dialog, WM_COMMAND, wparam,
+                   reinterpret_cast<LPARAM>(control == nullptr ? nullptr : handle_of(control)));
+}
+
+void user_select(Window *control, int index) {
+    control->selection = index;
+    Window *dialog = control->parent;
+    WORD code = 0;
+    if (control->kind == Kind::combo_box) {
+        code = ui_cbn_selchange;
+    } else if ((control->style & LBS_NOTIFY) != 0) {
+        code = ui_lbn_selchange;
+    } else {
+        return;
+    }
+    WPARAM wparam = static_cast<WPARAM>(control->id) | (static_cast<WPARAM>(code) << 16);
+    call_procedure(dialog, WM_COMMAND, wparam, reinterpret_cast<LPARAM>(handle_of(control)));
+}
+
+void user_enter(Window *dialog) {
+    Window *focus = dialog->focus;
+    if (focus != nullptr && is_push_button(focus) && is_enabled(focus)) {
+        user_press(dialog, focus->id);
+        return;
+    }
+    for (Window *child : dialog->children) {
+        if (child->kind == Kind::button && (child->style & bs_type_mask) == BS_DEFPUSHBUTTON &&
+            is_enabled(child)) {
+            user_press(dialog, child->id);
+            return;
+        }
+    }
+    user_press(dialog, IDOK);
+}
+
+void user_cancel(Window *dialog) {
+    user_press(dialog, IDCANCEL);
+}
+
+std::vector<int> box_buttons(UINT flags) {
+    switch (flags & 0x0F) {
+    case MB_OK:
+        return {IDOK};
+    case MB_OKCANCEL:
+        return {IDOK, IDCANCEL};
+    case 2: // MB_ABORTRETRYIGNORE
+        return {IDABORT, IDRETRY, IDIGNORE};
+    case 3: // MB_YESNOCANCEL
+        return {IDYES, IDNO, IDCANCEL};
+    case MB_YESNO:
+        return {IDYES, IDNO};
+    case 5: // MB_RETRYCANCEL
+        return {IDRETRY, IDCANCEL};
+    default:
+        return {};
+    }
+}
+
+int box_default(UINT flags) {
+    std::vector<int> buttons = box_buttons(flags);
+    if (buttons.empty()) {
+        return 0;
+    }
+    std::size_t which = (flags & 0x0F00) >> 8; // MB_DEFBUTTON1 to MB_DEFBUTTON4
+    return which < buttons.size() ? buttons[which] : buttons[0];
+}
+
+const wchar_t *button_label(int answer) {
+    switch (answer) {
+    case IDOK:
+        return L"OK";
+    case IDCANCEL:
+        return L"Cancel";
+    case IDABORT:
+        return L"Abort";
+    case IDRETRY:
+        return L"Retry";
+    case IDIGNORE:
+        return L"Ignore";
+    case IDYES:
+        return L"Yes";
+    case IDNO:
+        return L"No";
+    default:
+        return L"?";
+    }
+}
+
+const wchar_t *icon_word(UINT flags) {
+    switch (flags & 0xF0) {
+    case MB_ICONERROR:
+        return L"Error";
+    case MB_ICONQUESTION:
+        return L"Question";
+    case MB_ICONWARNING:
+        return L"Warning";
+    case MB_ICONINFORMATION:
+        return L"Information";
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace ui_internal
+
+using namespace ui_internal;
+
+extern "C" INT_PTR WINAPI DialogBoxIndirectParamW(HINSTANCE hInstance,
+                                                  LPCDLGTEMPLATEW hDialogTemplate, HWND hWndParent,
+                                                  DLGPROC lpDialogFunc, LPARAM dwInitParam) {
+    try {
+        if (hDialogTemplate == nullptr) {
+            return -1;
+        }
+        // The template's size is known when it is one of the module's
+        // resources; otherwise only the reader's limits bound the read.
+        std::size_t size = std::numeric_limits<std::size_t>::max();
+        resource_size(hInstance, hDialogTemplate, size);
+        return run_dialog(hDialogTemplate, size, hWndParent, lpDialogFunc, dwInitParam);
+    } catch (...) {
+        return -1;
+    }
+}
+
+extern "C" int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
+    try {
+        BoxRequest box;
+        box.owner = hWnd;
+        box.text = lpText == nullptr ? L"" : lpText;
+        box.caption = lpCaption == nullptr ? L"Error" : lpCaption;
+        box.flags = uType;
+        // A set of buttons that does not exist is a failure: 0.
+        int answer = 0;
+        if (!box_buttons(uType).empty()) {
+            answer = state().scripted ? script_box(box) : terminal_box(box);
+        }
+        state().boxes.push_back({box.owner, box.text, box.caption, box.flags, answer});
+        return answer;
+    } catch (...) {
+        return 0;
+    }
+}
+
+const UiControlRecord *ui_find_control(const UiDialogRecord &dialog, int id) {
+    for (const UiControlRecord &control : dialog.controls) {
+        if (control.id == static_cast<WORD>(id) &&
+            (id == control.id || id == static_cast<short>(control.id))) {
+            return &control;
+        }
+    }
+    return nullptr;
+}
+
+void ui_test_reset() {
+    UiState &s = state();
+    s.fail_next = false;
+    s.hook = nullptr;
+    s.boxes.clear();
+    s.dialogs.clear();
+    script_set("");
+    s.scripted = true;
+}
+
+std::string ui_test_script(const std::string &script) {
+    return script_set(script.c_str());
+}
+std::string ui_test_script_error() {
+    return script_fault();
+}
+const std::vector<UiBoxRecord> &ui_test_boxes() {
+    return state().boxes;
+}
+const std::vector<UiDialogRecord> &ui_test_dialogs() {
+    return state().dialogs;
+}
+void ui_test_fail_next_dialog() {
+    state().fail_next = true;
+}
+void ui_test_set_dialog_hook(std::function<void(HWND dialog)> hook) {
+    state().hook = std::move(hook);
+}
+bool ui_test_is_window(HWND window) {
+    return live_window(window) != nullptr;
+}
+
+extern "C" void stand_in_ui_use_terminal(void) {
+    state().scripted = false;
+}
