@@ -1,0 +1,83 @@
+#include "module_loader.h"
+
+#include <dlfcn.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace {
+
+const DWORD process_attach = 1;
+const DWORD process_detach = 0;
+
+std::string program_folder() {
+    char path[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) {
+        return ".";
+    }
+    path[n] = '\0';
+    std::string text(path);
+    size_t slash = text.rfind('/');
+    return slash == std::string::npos ? "." : text.substr(0, slash);
+}
+
+std::vector<std::string> candidates(const std::string &path) {
+    if (!path.empty()) {
+        return {path};
+    }
+    std::vector<std::string> found;
+    if (const char *named = getenv("TROVANEL_MODULE")) {
+        found.emplace_back(named);
+    }
+    std::string folder = program_folder();
+    found.push_back(folder + "/libtrovanel.so");
+    found.push_back(folder + "/../lib/libtrovanel.so");
+#ifdef TROVANEL_BUILD_MODULE
+    found.emplace_back(TROVANEL_BUILD_MODULE);
+#endif
+    return found;
+}
+
+} // namespace
+
+bool load_module(const std::string &path, LoadedModule &module, std::string &error) {
+    error = "cannot find the module libtrovanel.so";
+    for (const std::string &candidate : candidates(path)) {
+        if (path.empty() && access(candidate.c_str(), R_OK) != 0) {
+            continue;
+        }
+        void *library = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            const char *why = dlerror();
+            error = "cannot load the module " + candidate + ": " + (why ? why : "unknown error");
+            return false;
+        }
+        auto command = reinterpret_cast<CommandFunction>(dlsym(library, "CePimCommand"));
+        auto entry = reinterpret_cast<ModuleEntry>(dlsym(library, "DllMain"));
+        void *instance = dlsym(library, "stand_in_module");
+        if (command == nullptr || entry == nullptr || instance == nullptr) {
+            dlclose(library);
+            error = "the module " + candidate + " lacks CePimCommand, DllMain or its resources";
+            return false;
+        }
+        module.library = library;
+        module.command = command;
+        module.entry = entry;
+        module.instance = static_cast<HINSTANCE>(instance);
+        module.entry(module.instance, process_attach, nullptr);
+        return true;
+    }
+    return false;
+}
+
+void unload_module(LoadedModule &module) {
+    if (module.library == nullptr) {
+        return;
+    }
+    module.entry(module.instance, process_detach, nullptr);
+    dlclose(module.library);
+    module = LoadedModule{};
+}

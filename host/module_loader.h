@@ -1,0 +1,28 @@
+// Loading the tone-dialer module as the contacts application does: find
+// the library, call its module entry with its instance, find the command.
+#ifndef TROVANEL_HOST_MODULE_LOADER_H
+#define TROVANEL_HOST_MODULE_LOADER_H
+
+#include "win32.h"
+
+#include <string>
+
+typedef int (*CommandFunction)(HWND window, int item_type, int item_count, const DWORD *item_ids);
+typedef BOOL(WINAPI *ModuleEntry)(HINSTANCE instance, DWORD reason, LPVOID reserved);
+
+struct LoadedModule {
+    void *library = nullptr;
+    HINSTANCE instance = nullptr;
+    ModuleEntry entry = nullptr;
+    CommandFunction command = nullptr;
+};
+
+// Loads the module at path, or, for an empty path, the one named by
+// TROVANEL_MODULE, beside this program, or in ../lib. false with why in
+// error.
+bool load_module(const std::string &path, LoadedModule &module, std::string &error);
+
+// Tells the module it is being unloaded, and unloads it.
+void unload_module(LoadedModule &module);
+
+#endif
