@@ -40,10 +40,28 @@ const char builtin_script[] = "select 1001 0; select 1002 0; press 1";
 #define TROVANEL_DEMO_DEVICE "examples/device"
 #endif
 
+// The demo device: the one of the source tree, or the one installed beside
+// the program.
+std::string default_device() {
+    struct stat info;
+    if (stat(TROVANEL_DEMO_DEVICE, &info) == 0) {
+        return TROVANEL_DEMO_DEVICE;
+    }
+    char path[4096];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n > 0) {
+        path[n] = '\0';
+        std::string folder(path);
+        folder = folder.substr(0, folder.rfind('/'));
+        return folder + "/../share/trovanel/device";
+    }
+    return TROVANEL_DEMO_DEVICE;
+}
+
 struct PlatformOptions {
     std::string contacts;
     std::string registry;
-    std::string device = TROVANEL_DEMO_DEVICE;
+    std::string device = default_device();
     std::string audio_device;
     std::string record;
     std::string script;
