@@ -1,0 +1,250 @@
+// The terminal front end as a person meets it: the demo program runs in a
+// pseudo-terminal (a tmux pane), keys are sent to it and the screen is
+// read back. Also the program without any terminal, and scripted.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+const std::string demo = TROVANEL_UI_DEMO;
+
+// A folder of the running test's own (ctest runs the tests of this program
+// side by side in one folder), as an absolute path ending in '/'.
+std::string test_folder() {
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    char cwd[4096];
+    std::string folder = std::string(getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".") + "/" +
+                         test->test_suite_name() + "." + test->name() + "/";
+    std::system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "'").c_str());
+    return folder;
+}
+
+std::string read_file(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string output_of(const std::string &command) {
+    std::string out;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return out;
+    }
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        out.append(buffer, n);
+    }
+    pclose(pipe);
+    return out;
+}
+
+// Waits for a condition, a bounded number of times, so that a program
+// that never gets there fails the test instead of hanging it.
+bool eventually(const std::function<bool()> &condition) {
+    for (int i = 0; i < 400; ++i) {
+        if (condition()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return condition();
+}
+
+// A tmux server of its own, with no user configuration, and one pane of
+// 80 x 24 running a shell command.
+struct Tmux {
+    std::string socket = "trovanel-ui-" + std::to_string(getpid());
+
+    std::string tmux() const { return "env -u TMUX tmux -L " + socket + " -f /dev/null "; }
+    static bool available() { return std::system("tmux -V > /dev/null 2>&1") == 0; }
+
+    // Runs command in folder, where it finds and leaves its files.
+    bool start(const std::string &folder, const std::string &command) const {
+        return std::system((tmux() + "new-session -d -x 80 -y 24 -c '" + folder + "' 'cd \"" +
+                            folder + "\" && " + command + "'")
+                               .c_str()) == 0;
+    }
+    std::string screen() const { return output_of(tmux() + "capture-pane -p 2>/dev/null"); }
+    void keys(const std::string &keys) const {
+        std::system((tmux() + "send-keys " + keys).c_str());
+    }
+    bool shows(const std::string &text) const {
+        return eventually([&] { return screen().find(text) != std::string::npos; });
+    }
+    ~Tmux() { std::system((tmux() + "kill-server > /dev/null 2>&1").c_str()); }
+};
+
+bool file_has(const std::string &path, const std::string &text) {
+    return eventually([&] { return read_file(path).find(text) != std::string::npos; });
+}
+
+// Echo and line editing are on again: the terminal was given back.
+void expect_terminal_restored(const std::string &stty) {
+    EXPECT_NE(stty.find("icanon"), std::string::npos) << stty;
+    EXPECT_FALSE(std::regex_search(stty, std::regex("(^|\\s)-icanon(\\s|$)"))) << stty;
+    EXPECT_FALSE(std::regex_search(stty, std::regex("(^|\\s)-echo(\\s|$)"))) << stty;
+}
+
+class TerminalFrontEnd : public ::testing::Test {
+  protected:
+    Tmux tmux;
+    std::string dir;
+    void SetUp() override {
+        if (!Tmux::available()) {
+            GTEST_SKIP() << "tmux is not installed (it is listed in .ci/packages; ./dev deps "
+                            "installs it)";
+        }
+        dir = test_folder();
+    }
+    std::string file(const char *name) const { return dir + name; }
+};
+
+TEST_F(TerminalFrontEnd, DrawsTheDialogAndFollowsTheKeys) {
+    ASSERT_TRUE(tmux.start(dir, demo + " > out.txt; stty -a > stty.txt"));
+    ASSERT_TRUE(tmux.shows("Dial From")) << tmux.screen();
+    std::string screen = tmux.screen();
+    for (const char *part :
+         {"+- Trovanel ---", "|  [home                       v] |", "Dial To Smith, John",
+          "|          Acme", "|> Home : 555 0100", "|  Work : 555 0199", "|  Mobile : 555 0142",
+          "[  Cancel   ]    >    OK     <", "Esc: Cancel"}) {
+        EXPECT_NE(screen.find(part), std::string::npos) << part << "\n" << screen;
+    }
+    // Tab to the number list, down to Work, Tab to the locations, down to
+    // office, Enter for OK.
+    tmux.keys("Tab Tab Down");
+    ASSERT_TRUE(tmux.shows("|> Work : 555 0199")) << tmux.screen();
+    EXPECT_NE(tmux.screen().find("+============================+"), std::string::npos);
+    tmux.keys("Tab Down");
+    ASSERT_TRUE(tmux.shows(">office")) << tmux.screen();
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.shows("Dialing Work : 555 0199 from office")) << tmux.screen();
+    screen = tmux.screen();
+    EXPECT_NE(screen.find("+- Trovanel ---"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("| Information"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("> OK <"), std::string::npos) << screen;
+    tmux.keys("Enter");
+    ASSERT_TRUE(file_has(file("out.txt"), "end=2 location=1 box=1")) << read_file(file("out.txt"));
+    ASSERT_TRUE(file_has(file("stty.txt"), "icanon"));
+    expect_terminal_restored(read_file(file("stty.txt")));
+}
+
+TEST_F(TerminalFrontEnd, EscapeCancelsAndShiftTabGoesBack) {
+    ASSERT_TRUE(tmux.start(dir, demo + " > out.txt; stty -a > stty.txt"));
+    ASSERT_TRUE(tmux.shows("Dial From")) << tmux.screen();
+    tmux.keys("BTab"); // from OK back to the location list
+    ASSERT_TRUE(tmux.shows("|  >home                       v< |")) << tmux.screen();
+    tmux.keys("Escape");
+    ASSERT_TRUE(file_has(file("out.txt"), "end=-1 location=-1 box=none"))
+        << read_file(file("out.txt"));
+    ASSERT_TRUE(file_has(file("stty.txt"), "icanon"));
+    expect_terminal_restored(read_file(file("stty.txt")));
+}
+
+// A signal that ends the program gives the terminal back first.
+TEST_F(TerminalFrontEnd, SignalsGiveTheTerminalBack) {
+    for (const char *how : {"SIGTERM", "Ctrl-C"}) {
+        SCOPED_TRACE(how);
+        std::remove(file("stty.txt").c_str());
+        std::remove(file("pid.txt").c_str());
+        // The shell that runs the demo ignores SIGINT, so that it goes on
+        // to stty after Ctrl-C; the demo gets the default action back.
+        ASSERT_TRUE(tmux.start(dir, "trap \"\" INT; env --default-signal=INT " + demo +
+                                        " --pid pid.txt > out.txt; stty -a > stty.txt"));
+        ASSERT_TRUE(tmux.shows("Dial From")) << tmux.screen();
+        if (std::string(how) == "SIGTERM") {
+            ASSERT_TRUE(file_has(file("pid.txt"), "\n"));
+            pid_t pid = static_cast<pid_t>(std::atol(read_file(file("pid.txt")).c_str()));
+            ASSERT_GT(pid, 0);
+            ASSERT_EQ(kill(pid, SIGTERM), 0);
+        } else {
+            tmux.keys("C-c");
+        }
+        ASSERT_TRUE(file_has(file("stty.txt"), "icanon"));
+        expect_terminal_restored(read_file(file("stty.txt")));
+        EXPECT_EQ(read_file(file("out.txt")), ""); // it ended before printing
+    }
+}
+
+// TERM=dumb: the same dialog as plain lines, not one escape sequence.
+TEST_F(TerminalFrontEnd, ADumbTerminalGetsPlainText) {
+    ASSERT_TRUE(tmux.start(dir, "while [ ! -e go ]; do sleep 0.05; done; TERM=dumb " + demo +
+                                    " > out.txt"));
+    ASSERT_EQ(
+        std::system((tmux.tmux() + "pipe-pane -o \"cat >> '" + file("raw.txt") + "'\"").c_str()),
+        0);
+    std::ofstream(file("go")).put('\n');
+    ASSERT_TRUE(tmux.shows("Esc: Cancel")) << tmux.screen();
+    tmux.keys("Tab");
+    ASSERT_TRUE(file_has(file("raw.txt"), "|  >  Cancel   <    [    OK     ] |"))
+        << read_file(file("raw.txt"));
+    tmux.keys("Enter");
+    ASSERT_TRUE(file_has(file("out.txt"), "end=-1 location=-1 box=none"))
+        << read_file(file("out.txt"));
+    std::string raw = read_file(file("raw.txt"));
+    EXPECT_NE(raw.find("|> Home : 555 0100"), std::string::npos) << raw;
+    EXPECT_EQ(raw.find('\x1b'), std::string::npos) << raw;
+}
+
+// Runs the demo with no controlling terminal (a session of its own) and
+// gives its standard output; its standard error goes to err.txt.
+std::string run_without_terminal(const std::string &dir, const std::vector<std::string> &args) {
+    const std::string out_path = dir + "detached.txt";
+    const std::string err_path = dir + "err.txt";
+    pid_t child = fork();
+    if (child == 0) {
+        setsid();
+        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int in = open("/dev/null", O_RDONLY);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        std::vector<char *> argv;
+        argv.push_back(const_cast<char *>(demo.c_str()));
+        for (const std::string &arg : args) {
+            argv.push_back(const_cast<char *>(arg.c_str()));
+        }
+        argv.push_back(nullptr);
+        execv(demo.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return read_file(out_path);
+}
+
+TEST(DemoWithoutTerminal, ADialogCannotBeCreatedAndABoxFails) {
+    const std::string dir = test_folder();
+    EXPECT_EQ(run_without_terminal(dir, {}), "end=-1 location=-1 box=none\n");
+    EXPECT_EQ(run_without_terminal(dir, {"--box", "Contact has no numbers"}), "box=0\n");
+    // The box's text is not lost: it goes to the standard error stream.
+    EXPECT_EQ(read_file(dir + "err.txt"), "Trovanel: Error: Contact has no numbers\n");
+}
+
+TEST(DemoWithoutTerminal, AScriptRunsIt) {
+    const std::string dir = test_folder();
+    EXPECT_EQ(run_without_terminal(dir, {"--script", "select 1001 2; select 1002 2; press 1"}),
+              "end=4 location=2 box=1\n");
+    EXPECT_EQ(run_without_terminal(dir, {"--script", "press 2"}), "end=-1 location=-1 box=none\n");
+    EXPECT_EQ(run_without_terminal(dir, {"--script", "press"}), "");
+    EXPECT_NE(read_file(dir + "err.txt").find("too few words"), std::string::npos);
+}
+
+} // namespace
