@@ -3,6 +3,7 @@
 // read back. Also the program without any terminal, and scripted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -11,7 +12,6 @@
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -97,9 +97,16 @@ bool file_has(const std::string &path, const std::string &text) {
 
 // Echo and line editing are on again: the terminal was given back.
 void expect_terminal_restored(const std::string &stty) {
-    EXPECT_NE(stty.find("icanon"), std::string::npos) << stty;
-    EXPECT_FALSE(std::regex_search(stty, std::regex("(^|\\s)-icanon(\\s|$)"))) << stty;
-    EXPECT_FALSE(std::regex_search(stty, std::regex("(^|\\s)-echo(\\s|$)"))) << stty;
+    std::istringstream words(stty);
+    std::vector<std::string> settings;
+    for (std::string word; words >> word;) {
+        settings.push_back(word);
+    }
+    auto has = [&](const char *setting) {
+        return std::find(settings.begin(), settings.end(), setting) != settings.end();
+    };
+    EXPECT_TRUE(has("icanon") && has("echo")) << stty;
+    EXPECT_FALSE(has("-icanon") || has("-echo")) << stty;
 }
 
 class TerminalFrontEnd : public ::testing::Test {
