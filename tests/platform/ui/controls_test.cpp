@@ -102,9 +102,9 @@ UINT message_of(Op op, bool combo) {
     return combo ? combo_box[op] : list[op];
 }
 
-class Controls : public UiTest {};
+class UiControls : public UiTest {};
 
-TEST_F(Controls, ListAndComboMessagesBehaveAsTheRealControls) {
+TEST_F(UiControls, ListAndComboMessagesBehaveAsTheRealControls) {
     with_live_dialog([](HWND dialog) {
         for (bool combo : {false, true}) {
             HWND control = GetDlgItem(dialog, combo ? demo_location_list : demo_number_list);
@@ -134,7 +134,7 @@ TEST_F(Controls, ListAndComboMessagesBehaveAsTheRealControls) {
     });
 }
 
-TEST_F(Controls, TextsAreCutToTheBufferAndKeptWhole) {
+TEST_F(UiControls, TextsAreCutToTheBufferAndKeptWhole) {
     const std::wstring long_text(5000, L'x');
     with_live_dialog([&](HWND dialog) {
         for (HWND window :
@@ -179,7 +179,7 @@ TEST_F(Controls, TextsAreCutToTheBufferAndKeptWhole) {
     EXPECT_EQ(list->entries[0].text, long_text);
 }
 
-TEST_F(Controls, GetDlgItemFindsControlsById) {
+TEST_F(UiControls, GetDlgItemFindsControlsById) {
     with_live_dialog([](HWND dialog) {
         EXPECT_EQ(GetDlgItem(dialog, 4711), nullptr);
         EXPECT_EQ(GetDlgItem(nullptr, IDOK), nullptr);
@@ -203,7 +203,7 @@ TEST_F(Controls, GetDlgItemFindsControlsById) {
 // x * base_x / 4 and y * base_y / 8, rounded; a font of P points has
 // P * 3/4 by P * 13/8 (8 points: 6 x 13), no font 8 x 16. The dialog has a
 // 1-pixel border and a 16-pixel caption, placed at the template's x, y.
-TEST_F(Controls, WindowRectsAreTheTemplateInPixels) {
+TEST_F(UiControls, WindowRectsAreTheTemplateInPixels) {
     with_live_dialog([](HWND dialog) {
         struct Case {
             int id;
@@ -264,7 +264,7 @@ TEST_F(Controls, WindowRectsAreTheTemplateInPixels) {
     }
 }
 
-TEST_F(Controls, SetWindowPosHonoursItsFlags) {
+TEST_F(UiControls, SetWindowPosHonoursItsFlags) {
     struct Case {
         const char *name;
         UINT flags;
@@ -304,7 +304,7 @@ TEST_F(Controls, SetWindowPosHonoursItsFlags) {
 
 // Without SWP_NOZORDER the control moves among its siblings, which is
 // also the tab order the record keeps.
-TEST_F(Controls, SetWindowPosChangesTheOrderWithoutNoZorder) {
+TEST_F(UiControls, SetWindowPosChangesTheOrderWithoutNoZorder) {
     with_live_dialog([](HWND dialog) {
         HWND ok = GetDlgItem(dialog, IDOK);
         HWND list = GetDlgItem(dialog, demo_number_list);
@@ -326,7 +326,7 @@ TEST_F(Controls, SetWindowPosChangesTheOrderWithoutNoZorder) {
                                        demo_name_line, 65535, 65535, demo_company_line, IDOK}));
 }
 
-TEST_F(Controls, MessagesAControlDoesNotKnowDoNothing) {
+TEST_F(UiControls, MessagesAControlDoesNotKnowDoNothing) {
     with_live_dialog([](HWND dialog) {
         HWND ok = GetDlgItem(dialog, IDOK);
         EXPECT_EQ(SendMessageW(ok, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"x")), 0);
@@ -340,7 +340,7 @@ TEST_F(Controls, MessagesAControlDoesNotKnowDoNothing) {
     }
 }
 
-TEST_F(Controls, HandlesOfEndedDialogsAndNonWindowsAreRejected) {
+TEST_F(UiControls, HandlesOfEndedDialogsAndNonWindowsAreRejected) {
     HWND old_dialog = nullptr;
     HWND old_list = nullptr;
     with_live_dialog([&](HWND dialog) {

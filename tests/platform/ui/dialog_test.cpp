@@ -9,7 +9,7 @@
 
 namespace {
 
-class Dialogs : public UiTest {
+class UiDialogs : public UiTest {
   protected:
     TestDialog t;
     void SetUp() override {
@@ -19,7 +19,7 @@ class Dialogs : public UiTest {
     }
 };
 
-TEST_F(Dialogs, ScriptedSelectionsAndPressReachTheProcedure) {
+TEST_F(UiDialogs, ScriptedSelectionsAndPressReachTheProcedure) {
     UI_SCRIPT("select 1001 1; select 1002 2\npress 1");
     EXPECT_EQ(run_test_dialog(t, number_dialog_spec(), 1234), 11);
     EXPECT_EQ(t.chosen_location, 22);
@@ -68,7 +68,7 @@ TEST_F(Dialogs, ScriptedSelectionsAndPressReachTheProcedure) {
     EXPECT_EQ(ui_find_control(d, 4711), nullptr);
 }
 
-TEST_F(Dialogs, EndDialogInInitDialogNeverShows) {
+TEST_F(UiDialogs, EndDialogInInitDialogNeverShows) {
     t.end_in_init = true;
     bool hook_ran = false;
     ui_test_set_dialog_hook([&](HWND) { hook_ran = true; });
@@ -83,7 +83,7 @@ TEST_F(Dialogs, EndDialogInInitDialogNeverShows) {
     EXPECT_EQ(ui_find_control(ui_test_dialogs()[0], demo_number_list)->entries.size(), 3u);
 }
 
-TEST_F(Dialogs, RunningOutOfActionsCancels) {
+TEST_F(UiDialogs, RunningOutOfActionsCancels) {
     struct Case {
         const char *name;
         const char *script;
@@ -114,7 +114,7 @@ TEST_F(Dialogs, RunningOutOfActionsCancels) {
     }
 }
 
-TEST_F(Dialogs, OkWithoutASelectionKeepsTheDialogOpen) {
+TEST_F(UiDialogs, OkWithoutASelectionKeepsTheDialogOpen) {
     t.numbers.clear();
     UI_SCRIPT("press 1; press 1; press 2");
     EXPECT_EQ(run_test_dialog(t), -1);
@@ -122,7 +122,7 @@ TEST_F(Dialogs, OkWithoutASelectionKeepsTheDialogOpen) {
     EXPECT_EQ(ui_test_dialogs().at(0).end_code, -1);
 }
 
-TEST_F(Dialogs, OkAndCancelCanBePressedWithoutTheirButtons) {
+TEST_F(UiDialogs, OkAndCancelCanBePressedWithoutTheirButtons) {
     DialogSpec spec = number_dialog_spec();
     spec.items.erase(spec.items.begin(), spec.items.begin() + 2); // no OK, no Cancel
     UI_SCRIPT("press 1");
@@ -134,7 +134,7 @@ TEST_F(Dialogs, OkAndCancelCanBePressedWithoutTheirButtons) {
     EXPECT_EQ(t.first_button, nullptr);
 }
 
-TEST_F(Dialogs, ActionsThatDoNotFitStopTheScript) {
+TEST_F(UiDialogs, ActionsThatDoNotFitStopTheScript) {
     struct Case {
         const char *script;
         const char *fault;
@@ -166,7 +166,7 @@ TEST_F(Dialogs, ActionsThatDoNotFitStopTheScript) {
     }
 }
 
-TEST_F(Dialogs, HiddenOrDisabledControlsCannotBeUsed) {
+TEST_F(UiDialogs, HiddenOrDisabledControlsCannotBeUsed) {
     DialogSpec spec = number_dialog_spec();
     spec.items[0].style |= 0x08000000; // WS_DISABLED on OK
     spec.items[2].style &= ~static_cast<DWORD>(WS_VISIBLE);
@@ -180,7 +180,7 @@ TEST_F(Dialogs, HiddenOrDisabledControlsCannotBeUsed) {
     EXPECT_EQ(t.init_focus_id, IDCANCEL);
 }
 
-TEST_F(Dialogs, TheHookSeesTheLiveDialogAndMayEndIt) {
+TEST_F(UiDialogs, TheHookSeesTheLiveDialogAndMayEndIt) {
     UI_SCRIPT("press 2");
     ui_test_set_dialog_hook([](HWND dialog) {
         HWND list = GetDlgItem(dialog, demo_number_list);
@@ -194,7 +194,7 @@ TEST_F(Dialogs, TheHookSeesTheLiveDialogAndMayEndIt) {
     EXPECT_FALSE(ui_test_dialogs().at(0).shown);
 }
 
-TEST_F(Dialogs, CloseUnhandledByTheProcedureCancels) {
+TEST_F(UiDialogs, CloseUnhandledByTheProcedureCancels) {
     ui_test_set_dialog_hook([](HWND dialog) {
         SendMessageW(dialog, WM_CLOSE, 0, 0);
         wchar_t caption[16];
@@ -206,7 +206,7 @@ TEST_F(Dialogs, CloseUnhandledByTheProcedureCancels) {
     EXPECT_EQ(t.commands[0].id, IDCANCEL);
 }
 
-TEST_F(Dialogs, DialogsThatCannotBeCreatedGiveMinusOne) {
+TEST_F(UiDialogs, DialogsThatCannotBeCreatedGiveMinusOne) {
     auto with = [](const std::function<void(DialogSpec &)> &change) {
         DialogSpec spec = number_dialog_spec();
         change(spec);
@@ -244,7 +244,7 @@ TEST_F(Dialogs, DialogsThatCannotBeCreatedGiveMinusOne) {
     EXPECT_EQ(DialogBoxIndirectParamW(nullptr, nullptr, nullptr, test_dialog_proc, 0), -1);
 }
 
-TEST_F(Dialogs, TheFailureSwitchFailsTheNextDialogOnly) {
+TEST_F(UiDialogs, TheFailureSwitchFailsTheNextDialogOnly) {
     ui_test_fail_next_dialog();
     EXPECT_EQ(run_test_dialog(t), -1);
     EXPECT_EQ(t.dialog, nullptr);
@@ -255,7 +255,7 @@ TEST_F(Dialogs, TheFailureSwitchFailsTheNextDialogOnly) {
 
 // A damaged template among a module's resources is read only within the
 // resource's size.
-TEST_F(Dialogs, ATemplateResourceIsReadWithinItsSize) {
+TEST_F(UiDialogs, ATemplateResourceIsReadWithinItsSize) {
     std::vector<uint8_t> bytes = build_template(number_dialog_spec());
     std::size_t cut = bytes.size() - 7;
     std::unique_ptr<unsigned char[]> exact(new unsigned char[cut]);
@@ -272,7 +272,7 @@ TEST_F(Dialogs, ATemplateResourceIsReadWithinItsSize) {
     EXPECT_EQ(t.dialog, nullptr);
 }
 
-TEST_F(Dialogs, ABoxFromTheProcedureTakesTheNextAnswer) {
+TEST_F(UiDialogs, ABoxFromTheProcedureTakesTheNextAnswer) {
     t.ask_on_ok = true;
     UI_SCRIPT("press 1; box no; select 1001 2; press 1; box yes");
     EXPECT_EQ(run_test_dialog(t), 12);
@@ -297,7 +297,7 @@ INT_PTR CALLBACK outer_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
     return message == WM_INITDIALOG ? TRUE : FALSE;
 }
 
-TEST_F(Dialogs, NestedDialogsTakeTheActionsInTurn) {
+TEST_F(UiDialogs, NestedDialogsTakeTheActionsInTurn) {
     std::vector<uint8_t> bytes = build_template(number_dialog_spec());
     UI_SCRIPT("press 1; select 1001 1; press 1");
     EXPECT_EQ(DialogBoxIndirectParamW(nullptr, as_template(bytes), nullptr, outer_proc, 0), 111);
@@ -306,7 +306,7 @@ TEST_F(Dialogs, NestedDialogsTakeTheActionsInTurn) {
     EXPECT_EQ(ui_test_dialogs()[1].end_code, 111);
 }
 
-TEST_F(Dialogs, LongTextsAreKeptWhole) {
+TEST_F(UiDialogs, LongTextsAreKeptWhole) {
     const std::wstring long_text(5000, L'n');
     t.name = long_text;
     t.numbers = {L"Home : " + long_text};
@@ -319,9 +319,9 @@ TEST_F(Dialogs, LongTextsAreKeptWhole) {
     EXPECT_EQ(ui_find_control(d, demo_location_list)->entries.at(0).text, long_text);
 }
 
-class Boxes : public UiTest {};
+class UiBoxes : public UiTest {};
 
-TEST_F(Boxes, AnswersAsScriptedOrTheDefaultButton) {
+TEST_F(UiBoxes, AnswersAsScriptedOrTheDefaultButton) {
     const UINT defbutton2 = 0x100, defbutton3 = 0x200;
     struct Case {
         UINT flags;
@@ -359,7 +359,7 @@ TEST_F(Boxes, AnswersAsScriptedOrTheDefaultButton) {
     EXPECT_EQ(stand_in_ui_script_actions_left(), 1u); // "press 1" stayed
 }
 
-TEST_F(Boxes, AreRecordedInOrderWithOwnerTextCaptionAndFlags) {
+TEST_F(UiBoxes, AreRecordedInOrderWithOwnerTextCaptionAndFlags) {
     HWND owner = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x1234));
     UI_SCRIPT("box ok; box cancel");
     EXPECT_EQ(MessageBoxW(owner, L"Works only with contacts", L"Error", MB_OK), IDOK);
@@ -386,7 +386,7 @@ TEST_F(Boxes, AreRecordedInOrderWithOwnerTextCaptionAndFlags) {
     EXPECT_EQ(boxes[3].answer, 0);
 }
 
-TEST_F(Boxes, LongTextsAreKeptWhole) {
+TEST_F(UiBoxes, LongTextsAreKeptWhole) {
     const std::wstring text(5000, L't');
     const std::wstring caption(5000, L'c');
     EXPECT_EQ(MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR), IDOK);

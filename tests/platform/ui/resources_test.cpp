@@ -20,7 +20,7 @@ HMODULE handle(const StandInModule *m) {
     return reinterpret_cast<HMODULE>(const_cast<StandInModule *>(m));
 }
 
-TEST(Resources, FindsByNumberOrNameWithoutRegardToCase) {
+TEST(UiResources, FindsByNumberOrNameWithoutRegardToCase) {
     struct Case {
         LPCWSTR name;
         LPCWSTR type;
@@ -52,7 +52,7 @@ TEST(Resources, FindsByNumberOrNameWithoutRegardToCase) {
     }
 }
 
-TEST(Resources, NullAndForeignHandlesGiveNull) {
+TEST(UiResources, NullAndForeignHandlesGiveNull) {
     EXPECT_EQ(FindResourceW(nullptr, MAKEINTRESOURCEW(101), RT_DIALOG), nullptr);
     HRSRC found = FindResourceW(handle(&module), MAKEINTRESOURCEW(101), RT_DIALOG);
     ASSERT_NE(found, nullptr);

@@ -5,9 +5,9 @@
 
 namespace {
 
-class Scripts : public UiTest {};
+class UiScripts : public UiTest {};
 
-TEST_F(Scripts, SoundScriptsAreTaken) {
+TEST_F(UiScripts, SoundScriptsAreTaken) {
     struct Case {
         const char *script;
         std::size_t actions;
@@ -29,7 +29,7 @@ TEST_F(Scripts, SoundScriptsAreTaken) {
     EXPECT_EQ(stand_in_ui_script_actions_left(), 0u);
 }
 
-TEST_F(Scripts, FaultsAreNamedByActionAndLine) {
+TEST_F(UiScripts, FaultsAreNamedByActionAndLine) {
     struct Case {
         const char *script;
         const char *message;
@@ -62,13 +62,13 @@ TEST_F(Scripts, FaultsAreNamedByActionAndLine) {
     }
 }
 
-TEST_F(Scripts, AFaultLeavesTheScriptInPlace) {
+TEST_F(UiScripts, AFaultLeavesTheScriptInPlace) {
     UI_SCRIPT("press 1; press 2");
     EXPECT_NE(ui_test_script("press"), "");
     EXPECT_EQ(stand_in_ui_script_actions_left(), 2u);
 }
 
-TEST_F(Scripts, TheCInterfaceCutsMessagesToTheBuffer) {
+TEST_F(UiScripts, TheCInterfaceCutsMessagesToTheBuffer) {
     char error[16];
     std::memset(error, '#', sizeof error);
     EXPECT_EQ(stand_in_ui_use_script("prss", error, 10), -1);

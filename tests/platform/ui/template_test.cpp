@@ -56,7 +56,7 @@ int parse(const std::vector<uint8_t> &bytes, std::size_t size, ParsedDialog &out
     return stand_in_parse_dialog_template(exact.data.get(), exact.size, &out);
 }
 
-TEST(DialogTemplate, ReadsEveryItemForm) {
+TEST(UiDialogTemplate, ReadsEveryItemForm) {
     std::vector<uint8_t> bytes = build_template(every_form());
     ParsedDialog d;
     ASSERT_EQ(parse(bytes, bytes.size(), d), 0) << d.error;
@@ -106,7 +106,7 @@ TEST(DialogTemplate, ReadsEveryItemForm) {
     EXPECT_EQ(d.items[4].ex_style, 0x200u);
 }
 
-TEST(DialogTemplate, ReadsMenuAndClassForms) {
+TEST(UiDialogTemplate, ReadsMenuAndClassForms) {
     struct Case {
         int menu_ordinal;
         const wchar_t *menu_name;
@@ -141,7 +141,7 @@ TEST(DialogTemplate, ReadsMenuAndClassForms) {
     }
 }
 
-TEST(DialogTemplate, LoneSurrogatesBecomeReplacementCharacters) {
+TEST(UiDialogTemplate, LoneSurrogatesBecomeReplacementCharacters) {
     DialogSpec spec;
     spec.style = WS_POPUP;
     spec.caption = L"";
@@ -158,7 +158,7 @@ TEST(DialogTemplate, LoneSurrogatesBecomeReplacementCharacters) {
     EXPECT_EQ(d.caption, std::wstring(L"\uFFFDA\uFFFD"));
 }
 
-TEST(DialogTemplate, EveryTruncationIsAnError) {
+TEST(UiDialogTemplate, EveryTruncationIsAnError) {
     std::vector<uint8_t> bytes = build_template(every_form());
     for (std::size_t size = 0; size < bytes.size(); ++size) {
         ParsedDialog d;
@@ -167,7 +167,7 @@ TEST(DialogTemplate, EveryTruncationIsAnError) {
     }
 }
 
-TEST(DialogTemplate, DamagedTemplatesAreErrors) {
+TEST(UiDialogTemplate, DamagedTemplatesAreErrors) {
     auto with_count = [](WORD count) {
         DialogSpec spec = every_form();
         std::vector<uint8_t> bytes = build_template(spec);
@@ -226,7 +226,7 @@ TEST(DialogTemplate, DamagedTemplatesAreErrors) {
 
 // Random damage to a sound template: the reader gives 0 or -1, reads
 // nothing outside the bytes given and never takes more than it was given.
-TEST(DialogTemplate, RandomDamageNeverReadsOutside) {
+TEST(UiDialogTemplate, RandomDamageNeverReadsOutside) {
     const std::vector<uint8_t> good = build_template(every_form());
     uint32_t state = 12345;
     auto next = [&state]() {

@@ -10,7 +10,7 @@ namespace {
 
 using ui_internal::Canvas;
 
-class TerminalDraw : public UiTest {
+class UiTerminalDraw : public UiTest {
   protected:
     // The lines of the live dialog of the test procedure, drawn after
     // change has been applied to it.
@@ -32,7 +32,7 @@ class TerminalDraw : public UiTest {
     }
 };
 
-TEST_F(TerminalDraw, TheNumberDialogInCells) {
+TEST_F(UiTerminalDraw, TheNumberDialogInCells) {
     TestDialog t;
     t.numbers = {L"Home : 555 0100", L"Work : 555 0199", L"Mobile : 555 0142"};
     t.locations = {L"home", L"office"};
@@ -51,7 +51,7 @@ TEST_F(TerminalDraw, TheNumberDialogInCells) {
     EXPECT_EQ(draw(t), expected);
 }
 
-TEST_F(TerminalDraw, FocusAndSelectionMarks) {
+TEST_F(UiTerminalDraw, FocusAndSelectionMarks) {
     TestDialog t;
     t.numbers = {L"Home : 1", L"Work : 2"};
     t.locations = {L"home", L"office"};
@@ -76,7 +76,7 @@ TEST_F(TerminalDraw, FocusAndSelectionMarks) {
     EXPECT_EQ(lines[2], L"|  >                           v< |"); // focused, nothing chosen
 }
 
-TEST_F(TerminalDraw, ListsScrollToTheSelection) {
+TEST_F(UiTerminalDraw, ListsScrollToTheSelection) {
     TestDialog t;
     t.numbers = {L"n0", L"n1", L"n2", L"n3", L"n4", L"n5"};
     std::vector<std::wstring> lines = draw(t, [](HWND dialog) {
@@ -93,7 +93,7 @@ TEST_F(TerminalDraw, ListsScrollToTheSelection) {
 
 // Texts longer than their control are cut at its edge; control characters
 // (an escape sequence in a contact's name) are shown as '?'.
-TEST_F(TerminalDraw, LongAndHostileTextsStayInTheirCells) {
+TEST_F(UiTerminalDraw, LongAndHostileTextsStayInTheirCells) {
     TestDialog t;
     t.name = L"\x1b[2J\x1b]0;owned\x07" + std::wstring(5000, L'x');
     t.company = std::wstring(5000, L'c');
@@ -114,7 +114,7 @@ TEST_F(TerminalDraw, LongAndHostileTextsStayInTheirCells) {
 }
 
 // Characters two cells wide take two cells and are never cut in half.
-TEST_F(TerminalDraw, WideCharactersAreNotSplit) {
+TEST_F(UiTerminalDraw, WideCharactersAreNotSplit) {
     const std::string old_locale = std::setlocale(LC_CTYPE, nullptr);
     if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) {
         GTEST_SKIP() << "no C.UTF-8 locale here";
@@ -129,7 +129,7 @@ TEST_F(TerminalDraw, WideCharactersAreNotSplit) {
     std::setlocale(LC_CTYPE, old_locale.c_str());
 }
 
-TEST(TerminalWrap, WrapsAtBlanksAndCutsLongWords) {
+TEST(UiTerminalWrap, WrapsAtBlanksAndCutsLongWords) {
     struct Case {
         const wchar_t *text;
         int width;
@@ -150,7 +150,7 @@ TEST(TerminalWrap, WrapsAtBlanksAndCutsLongWords) {
     }
 }
 
-TEST(TerminalBox, ShowsCaptionIconTextAndButtons) {
+TEST(UiTerminalBox, ShowsCaptionIconTextAndButtons) {
     ui_internal::BoxRequest box;
     box.caption = L"Warning";
     box.text = L"Contact has no numbers";
@@ -162,7 +162,7 @@ TEST(TerminalBox, ShowsCaptionIconTextAndButtons) {
     EXPECT_EQ(ui_internal::canvas_lines(ui_internal::draw_box(box, 1, 80, 24)), expected);
 }
 
-TEST(TerminalBox, LongTextsAreWrappedAndCutToTheScreen) {
+TEST(UiTerminalBox, LongTextsAreWrappedAndCutToTheScreen) {
     ui_internal::BoxRequest box;
     box.caption = std::wstring(5000, L'C');
     box.text = std::wstring(5000, L'w') + L"\x1b[31m";

@@ -109,7 +109,7 @@ void expect_terminal_restored(const std::string &stty) {
     EXPECT_FALSE(has("-icanon") || has("-echo")) << stty;
 }
 
-class TerminalFrontEnd : public ::testing::Test {
+class UiTerminalFrontEnd : public ::testing::Test {
   protected:
     Tmux tmux;
     std::string dir;
@@ -123,7 +123,7 @@ class TerminalFrontEnd : public ::testing::Test {
     std::string file(const char *name) const { return dir + name; }
 };
 
-TEST_F(TerminalFrontEnd, DrawsTheDialogAndFollowsTheKeys) {
+TEST_F(UiTerminalFrontEnd, DrawsTheDialogAndFollowsTheKeys) {
     ASSERT_TRUE(tmux.start(dir, demo + " > out.txt; stty -a > stty.txt"));
     ASSERT_TRUE(tmux.shows("Dial From")) << tmux.screen();
     std::string screen = tmux.screen();
@@ -152,7 +152,7 @@ TEST_F(TerminalFrontEnd, DrawsTheDialogAndFollowsTheKeys) {
     expect_terminal_restored(read_file(file("stty.txt")));
 }
 
-TEST_F(TerminalFrontEnd, EscapeCancelsAndShiftTabGoesBack) {
+TEST_F(UiTerminalFrontEnd, EscapeCancelsAndShiftTabGoesBack) {
     ASSERT_TRUE(tmux.start(dir, demo + " > out.txt; stty -a > stty.txt"));
     ASSERT_TRUE(tmux.shows("Dial From")) << tmux.screen();
     tmux.keys("BTab"); // from OK back to the location list
@@ -165,7 +165,7 @@ TEST_F(TerminalFrontEnd, EscapeCancelsAndShiftTabGoesBack) {
 }
 
 // A signal that ends the program gives the terminal back first.
-TEST_F(TerminalFrontEnd, SignalsGiveTheTerminalBack) {
+TEST_F(UiTerminalFrontEnd, SignalsGiveTheTerminalBack) {
     for (const char *how : {"SIGTERM", "Ctrl-C"}) {
         SCOPED_TRACE(how);
         std::remove(file("stty.txt").c_str());
@@ -190,7 +190,7 @@ TEST_F(TerminalFrontEnd, SignalsGiveTheTerminalBack) {
 }
 
 // TERM=dumb: the same dialog as plain lines, not one escape sequence.
-TEST_F(TerminalFrontEnd, ADumbTerminalGetsPlainText) {
+TEST_F(UiTerminalFrontEnd, ADumbTerminalGetsPlainText) {
     ASSERT_TRUE(tmux.start(dir, "while [ ! -e go ]; do sleep 0.05; done; TERM=dumb " + demo +
                                     " > out.txt"));
     ASSERT_EQ(
@@ -237,7 +237,7 @@ std::string run_without_terminal(const std::string &dir, const std::vector<std::
     return read_file(out_path);
 }
 
-TEST(DemoWithoutTerminal, ADialogCannotBeCreatedAndABoxFails) {
+TEST(UiDemoWithoutTerminal, ADialogCannotBeCreatedAndABoxFails) {
     const std::string dir = test_folder();
     EXPECT_EQ(run_without_terminal(dir, {}), "end=-1 location=-1 box=none\n");
     EXPECT_EQ(run_without_terminal(dir, {"--box", "Contact has no numbers"}), "box=0\n");
@@ -245,7 +245,7 @@ TEST(DemoWithoutTerminal, ADialogCannotBeCreatedAndABoxFails) {
     EXPECT_EQ(read_file(dir + "err.txt"), "Trovanel: Error: Contact has no numbers\n");
 }
 
-TEST(DemoWithoutTerminal, AScriptRunsIt) {
+TEST(UiDemoWithoutTerminal, AScriptRunsIt) {
     const std::string dir = test_folder();
     EXPECT_EQ(run_without_terminal(dir, {"--script", "select 1001 2; select 1002 2; press 1"}),
               "end=4 location=2 box=1\n");
