@@ -5,6 +5,7 @@
 // signals that end or stop the process.
 #include "terminal_draw.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -531,8 +532,9 @@ void choose(Window *list, Key key) {
     }
     int page = 1;
     if (list->kind == Kind::list_box) {
-        int rows = static_cast<int>((list->rect.bottom - list->rect.top) /
-                                    std::max(list->parent->base_y, 1));
+        int64_t height = int64_t{list->rect.bottom} - list->rect.top;
+        int rows = static_cast<int>(
+            std::clamp<int64_t>(height / std::max(list->parent->base_y, 1), 0, 1000));
         page = std::max(1, rows - 3);
     }
     int at = list->selection;

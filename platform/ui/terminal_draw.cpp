@@ -150,12 +150,13 @@ struct Box {
     int row, col, rows, cols;
 };
 
-int cells_from_pixels(LONG pixels, int base) {
+// Pixels to cells, rounded, kept within a range no screen exceeds.
+int cells_from_pixels(int64_t pixels, int base) {
     if (base <= 0) {
         return 0;
     }
-    int64_t p = pixels;
-    return static_cast<int>((p >= 0 ? p * 2 + base : p * 2 - base) / (2 * int64_t{base}));
+    int64_t cells = (pixels >= 0 ? pixels * 2 + base : pixels * 2 - base) / (2 * int64_t{base});
+    return static_cast<int>(std::clamp<int64_t>(cells, -100000, 100000));
 }
 
 void frame(Canvas &canvas, const Box &b, wchar_t edge, unsigned char attr) {
@@ -320,8 +321,8 @@ Canvas draw_dialog(Window *dialog) {
         }
         const RECT &r = control->rect;
         Box b{cells_from_pixels(r.top, by), cells_from_pixels(r.left, bx),
-              std::max(1, cells_from_pixels(r.bottom - r.top, by)),
-              std::max(1, cells_from_pixels(r.right - r.left, bx))};
+              std::max(1, cells_from_pixels(int64_t{r.bottom} - r.top, by)),
+              std::max(1, cells_from_pixels(int64_t{r.right} - r.left, bx))};
         // Inside the frame, and cut at its edges.
         if (b.row >= rows || b.col >= cols || b.row + b.rows <= 0 || b.col + b.cols <= 0) {
             continue;

@@ -113,6 +113,36 @@ TEST_F(UiTerminalDraw, LongAndHostileTextsStayInTheirCells) {
     EXPECT_EQ(lines[8], L"|  |> 55555555555555555555555555| |");
 }
 
+// Controls moved partly or far outside the dialog are cut at its frame.
+TEST_F(UiTerminalDraw, ControlsOutsideTheDialogAreCut) {
+    struct Case {
+        int x, y, cx, cy;
+    };
+    const Case cases[] = {{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX},
+                          {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
+                          {-30, -20, 60, 40}};
+    for (const Case &c : cases) {
+        TestDialog t;
+        t.locations = {L"home"};
+        Canvas canvas(0, 0);
+        std::vector<std::wstring> lines = draw(
+            t,
+            [&](HWND dialog) {
+                HWND combo = GetDlgItem(dialog, demo_location_list);
+                EXPECT_TRUE(SetWindowPos(combo, nullptr, c.x, c.y, c.cx, c.cy, SWP_NOZORDER));
+                RECT r{};
+                EXPECT_TRUE(GetWindowRect(combo, &r));
+                EXPECT_LE(r.left, r.right);
+                EXPECT_LE(r.top, r.bottom);
+            },
+            &canvas);
+        EXPECT_EQ(canvas.width, 35);
+        ASSERT_EQ(lines.size(), 17u);
+        EXPECT_EQ(lines[0], L"+- Trovanel ----------------------+");
+        EXPECT_EQ(lines[16], L"+---------------------------------+");
+    }
+}
+
 // Characters two cells wide take two cells and are never cut in half.
 TEST_F(UiTerminalDraw, WideCharactersAreNotSplit) {
     const std::string old_locale = std::setlocale(LC_CTYPE, nullptr);
