@@ -7,6 +7,11 @@ function(trovanel_warnings target)
                                              -Wconversion -Wno-sign-conversion)
     if(TROVANEL_WERROR)
       target_compile_options(${target} PRIVATE -Werror)
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        # GCC 12 reports uninitialised members inside libstdc++'s own
+        # <regex> and <functional> when optimising; keep it a warning.
+        target_compile_options(${target} PRIVATE -Wno-error=maybe-uninitialized)
+      endif()
     endif()
   endif()
 endfunction()
