@@ -333,6 +333,7 @@ void redraw() {
         out += "\x1b[" + std::to_string(bottom + 1) + ";1H";
         std::wstring keys = s.layers.back()->dialog != nullptr ? dialog_keys : box_keys;
         append_text(out, keys.substr(0, static_cast<std::size_t>(cols)));
+        out += "\x1b[K"; // the rest of the row may show a layer below
     }
     write_all(g_fd, out.data(), out.size());
 }
