@@ -7,13 +7,13 @@
 
 namespace {
 
-// Runs body on the live dialog of spec (the test procedure with nothing
+// Runs body on the live dialog of shape (the test procedure with nothing
 // to list), then lets the empty script cancel it.
 void with_live_dialog(const std::function<void(HWND)> &body,
-                      const DialogSpec &spec = number_dialog_spec()) {
+                      const DialogShape &shape = number_dialog_shape()) {
     TestDialog t;
     ui_test_set_dialog_hook(body);
-    run_test_dialog(t, spec);
+    run_test_dialog(t, shape);
     ui_test_set_dialog_hook(nullptr);
 }
 
@@ -244,12 +244,12 @@ TEST_F(UiControls, WindowRectsAreTheTemplateInPixels) {
                           {DS_SETFONT, 0, 8, 16},
                           {0, 8, 8, 16}};
     for (const Font &f : fonts) {
-        DialogSpec spec;
-        spec.style = WS_POPUP | f.style; // no frame: the client area is the window
-        spec.x = 8;
-        spec.y = 16;
-        spec.points = f.points;
-        spec.items = {control(0x0082, 5, L"cell", 4, 8, 8, 16, WS_CHILD | WS_VISIBLE)};
+        DialogShape shape;
+        shape.style = WS_POPUP | f.style; // no frame: the client area is the window
+        shape.x = 8;
+        shape.y = 16;
+        shape.points = f.points;
+        shape.items = {control(0x0082, 5, L"cell", 4, 8, 8, 16, WS_CHILD | WS_VISIBLE)};
         with_live_dialog(
             [&](HWND dialog) {
                 RECT r{};
@@ -260,7 +260,7 @@ TEST_F(UiControls, WindowRectsAreTheTemplateInPixels) {
                 EXPECT_EQ(r.right - r.left, 2 * f.base_x);
                 EXPECT_EQ(r.bottom - r.top, 2 * f.base_y);
             },
-            spec);
+            shape);
     }
 }
 

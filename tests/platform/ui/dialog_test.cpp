@@ -21,7 +21,7 @@ class UiDialogs : public UiTest {
 
 TEST_F(UiDialogs, ScriptedSelectionsAndPressReachTheProcedure) {
     UI_SCRIPT("select 1001 1; select 1002 2\npress 1");
-    EXPECT_EQ(run_test_dialog(t, number_dialog_spec(), 1234), 11);
+    EXPECT_EQ(run_test_dialog(t, number_dialog_shape(), 1234), 11);
     EXPECT_EQ(t.chosen_location, 22);
     EXPECT_EQ(t.init_lparam, 1234);
     // The first tab stop, OK, is offered the focus.
@@ -123,10 +123,10 @@ TEST_F(UiDialogs, OkWithoutASelectionKeepsTheDialogOpen) {
 }
 
 TEST_F(UiDialogs, OkAndCancelCanBePressedWithoutTheirButtons) {
-    DialogSpec spec = number_dialog_spec();
-    spec.items.erase(spec.items.begin(), spec.items.begin() + 2); // no OK, no Cancel
+    DialogShape shape = number_dialog_shape();
+    shape.items.erase(shape.items.begin(), shape.items.begin() + 2); // no OK, no Cancel
     UI_SCRIPT("press 1");
-    EXPECT_EQ(run_test_dialog(t, spec), 10);
+    EXPECT_EQ(run_test_dialog(t, shape), 10);
     ASSERT_EQ(t.commands.size(), 1u);
     EXPECT_EQ(t.commands[0].control, nullptr);
     // The list is now the first tab stop.
@@ -167,13 +167,13 @@ TEST_F(UiDialogs, ActionsThatDoNotFitStopTheScript) {
 }
 
 TEST_F(UiDialogs, HiddenOrDisabledControlsCannotBeUsed) {
-    DialogSpec spec = number_dialog_spec();
-    spec.items[0].style |= 0x08000000; // WS_DISABLED on OK
-    spec.items[2].style &= ~static_cast<DWORD>(WS_VISIBLE);
+    DialogShape shape = number_dialog_shape();
+    shape.items[0].style |= 0x08000000; // WS_DISABLED on OK
+    shape.items[2].style &= ~static_cast<DWORD>(WS_VISIBLE);
     for (const char *script : {"press 1", "select 1001 0"}) {
         ui_test_reset();
         UI_SCRIPT(script);
-        EXPECT_EQ(run_test_dialog(t, spec), -1);
+        EXPECT_EQ(run_test_dialog(t, shape), -1);
         EXPECT_NE(ui_test_script_error().find("hidden or disabled"), std::string::npos);
     }
     // Neither is the first tab stop.
@@ -207,34 +207,34 @@ TEST_F(UiDialogs, CloseUnhandledByTheProcedureCancels) {
 }
 
 TEST_F(UiDialogs, DialogsThatCannotBeCreatedGiveMinusOne) {
-    auto with = [](const std::function<void(DialogSpec &)> &change) {
-        DialogSpec spec = number_dialog_spec();
-        change(spec);
-        return spec;
+    auto with = [](const std::function<void(DialogShape &)> &change) {
+        DialogShape shape = number_dialog_shape();
+        change(shape);
+        return shape;
     };
-    const DialogSpec cases[] = {
-        with([](DialogSpec &s) {
+    const DialogShape cases[] = {
+        with([](DialogShape &s) {
             s.items[0].atom = 0;
             s.items[0].class_name = L"Trackbar";
         }),
-        with([](DialogSpec &s) { s.items[0].atom = 0x0086; }),
-        with([](DialogSpec &s) {
+        with([](DialogShape &s) { s.items[0].atom = 0x0086; }),
+        with([](DialogShape &s) {
             s.items[0].atom = 0;
             s.items[0].class_name = L"";
         }),
-        with([](DialogSpec &s) { s.menu_ordinal = 3; }),
-        with([](DialogSpec &s) { s.class_ordinal = 0x8002; }),
+        with([](DialogShape &s) { s.menu_ordinal = 3; }),
+        with([](DialogShape &s) { s.class_ordinal = 0x8002; }),
     };
-    for (const DialogSpec &spec : cases) {
+    for (const DialogShape &shape : cases) {
         t.commands.clear();
         t.dialog = nullptr;
         UI_SCRIPT("press 1");
-        EXPECT_EQ(run_test_dialog(t, spec), -1);
+        EXPECT_EQ(run_test_dialog(t, shape), -1);
         EXPECT_EQ(t.dialog, nullptr); // the procedure was never called
         EXPECT_EQ(stand_in_ui_script_actions_left(), 1u);
     }
     // Class names are not case-sensitive.
-    DialogSpec by_name = with([](DialogSpec &s) {
+    DialogShape by_name = with([](DialogShape &s) {
         s.items[0].atom = 0;
         s.items[0].class_name = L"bUtToN";
     });
@@ -256,7 +256,7 @@ TEST_F(UiDialogs, TheFailureSwitchFailsTheNextDialogOnly) {
 // A damaged template among a module's resources is read only within the
 // resource's size.
 TEST_F(UiDialogs, ATemplateResourceIsReadWithinItsSize) {
-    std::vector<uint8_t> bytes = build_template(number_dialog_spec());
+    std::vector<uint8_t> bytes = build_template(number_dialog_shape());
     std::size_t cut = bytes.size() - 7;
     std::unique_ptr<unsigned char[]> exact(new unsigned char[cut]);
     std::memcpy(exact.get(), bytes.data(), cut);
@@ -298,7 +298,7 @@ INT_PTR CALLBACK outer_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
 }
 
 TEST_F(UiDialogs, NestedDialogsTakeTheActionsInTurn) {
-    std::vector<uint8_t> bytes = build_template(number_dialog_spec());
+    std::vector<uint8_t> bytes = build_template(number_dialog_shape());
     UI_SCRIPT("press 1; select 1001 1; press 1");
     EXPECT_EQ(DialogBoxIndirectParamW(nullptr, as_template(bytes), nullptr, outer_proc, 0), 111);
     ASSERT_EQ(ui_test_dialogs().size(), 2u); // the inner one ended first

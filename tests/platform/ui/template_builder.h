@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-struct ItemSpec {
+struct ItemShape {
     DWORD style = WS_CHILD | WS_VISIBLE;
     short x = 0, y = 0, cx = 0, cy = 0;
     WORD id = 0;
@@ -24,9 +24,9 @@ struct ItemSpec {
 
 // A control of a predefined class (atom), or of the class named by
 // class_name when atom is 0.
-inline ItemSpec control(WORD atom, WORD id, const std::wstring &title, short x, short y, short cx,
-                        short cy, DWORD style, const std::wstring &class_name = L"") {
-    ItemSpec item;
+inline ItemShape control(WORD atom, WORD id, const std::wstring &title, short x, short y, short cx,
+                         short cy, DWORD style, const std::wstring &class_name = L"") {
+    ItemShape item;
     item.atom = atom;
     item.class_name = class_name;
     item.id = id;
@@ -39,7 +39,7 @@ inline ItemSpec control(WORD atom, WORD id, const std::wstring &title, short x, 
     return item;
 }
 
-struct DialogSpec {
+struct DialogShape {
     DWORD style = WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT;
     DWORD ex_style = 0;
     short x = 0, y = 0, cx = 132, cy = 114;
@@ -49,7 +49,7 @@ struct DialogSpec {
     std::wstring caption = L"Trovanel";
     WORD points = 8;
     std::wstring typeface = L"System";
-    std::vector<ItemSpec> items;
+    std::vector<ItemShape> items;
 };
 
 struct TemplateWriter {
@@ -89,32 +89,32 @@ struct TemplateWriter {
     }
 };
 
-inline std::vector<uint8_t> build_template(const DialogSpec &spec) {
+inline std::vector<uint8_t> build_template(const DialogShape &shape) {
     TemplateWriter w;
-    w.dword(spec.style);
-    w.dword(spec.ex_style);
-    w.word(static_cast<WORD>(spec.items.size()));
-    for (short value : {spec.x, spec.y, spec.cx, spec.cy}) {
+    w.dword(shape.style);
+    w.dword(shape.ex_style);
+    w.word(static_cast<WORD>(shape.items.size()));
+    for (short value : {shape.x, shape.y, shape.cx, shape.cy}) {
         w.word(static_cast<WORD>(value));
     }
-    if (spec.menu_ordinal >= 0) {
-        w.ordinal(static_cast<WORD>(spec.menu_ordinal));
-    } else if (!spec.menu_name.empty()) {
-        w.string(spec.menu_name);
+    if (shape.menu_ordinal >= 0) {
+        w.ordinal(static_cast<WORD>(shape.menu_ordinal));
+    } else if (!shape.menu_name.empty()) {
+        w.string(shape.menu_name);
     } else {
         w.word(0);
     }
-    if (spec.class_ordinal >= 0) {
-        w.ordinal(static_cast<WORD>(spec.class_ordinal));
+    if (shape.class_ordinal >= 0) {
+        w.ordinal(static_cast<WORD>(shape.class_ordinal));
     } else {
         w.word(0);
     }
-    w.string(spec.caption);
-    if ((spec.style & DS_SETFONT) != 0) {
-        w.word(spec.points);
-        w.string(spec.typeface);
+    w.string(shape.caption);
+    if ((shape.style & DS_SETFONT) != 0) {
+        w.word(shape.points);
+        w.string(shape.typeface);
     }
-    for (const ItemSpec &item : spec.items) {
+    for (const ItemShape &item : shape.items) {
         w.align4();
         w.dword(item.style);
         w.dword(item.ex_style);
@@ -155,11 +155,12 @@ constexpr WORD demo_company_line = 1005;
 
 // A dialog laid out as the contacts command's: OK, Cancel, a number list,
 // a location list and four statics, in this tab order.
-inline DialogSpec number_dialog_spec() {
-    DialogSpec spec;
-    spec.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFOREGROUND | DS_MODALFRAME | DS_SETFONT;
+inline DialogShape number_dialog_shape() {
+    DialogShape shape;
+    shape.style =
+        WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFOREGROUND | DS_MODALFRAME | DS_SETFONT;
     const DWORD child = WS_CHILD | WS_VISIBLE;
-    spec.items = {
+    shape.items = {
         control(0x0080, IDOK, L"OK", 75, 93, 50, 14, child | BS_DEFPUSHBUTTON | WS_TABSTOP),
         control(0x0080, IDCANCEL, L"Cancel", 7, 93, 50, 14, child | BS_PUSHBUTTON | WS_TABSTOP),
         control(0x0083, demo_number_list, L"", 7, 50, 118, 40,
@@ -172,7 +173,7 @@ inline DialogSpec number_dialog_spec() {
         control(0x0082, demo_company_line, L"Company Name", 39, 35, 86, 8,
                 child | SS_LEFT | WS_GROUP),
     };
-    return spec;
+    return shape;
 }
 
 #endif

@@ -13,29 +13,29 @@ namespace {
 // Every form an item can take: class as an atom and as a string, title as
 // a string (even and odd lengths, empty, beyond U+FFFF) and as an ordinal,
 // creation data of odd size, so each 4-byte alignment case comes up.
-DialogSpec every_form() {
-    DialogSpec spec;
-    spec.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
-    spec.ex_style = 0x00000008;
-    spec.x = -3;
-    spec.y = 4;
-    spec.cx = 132;
-    spec.cy = 114;
-    spec.caption = L"Trovanel";
-    spec.points = 9;
-    spec.typeface = L"System";
-    spec.items = {
+DialogShape every_form() {
+    DialogShape shape;
+    shape.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
+    shape.ex_style = 0x00000008;
+    shape.x = -3;
+    shape.y = 4;
+    shape.cx = 132;
+    shape.cy = 114;
+    shape.caption = L"Trovanel";
+    shape.points = 9;
+    shape.typeface = L"System";
+    shape.items = {
         control(0x0080, IDOK, L"OK", 75, 93, 50, 14, WS_CHILD | BS_DEFPUSHBUTTON),
         control(0, 1001, L"", 7, 50, 118, 40, WS_CHILD | WS_BORDER, L"ListBox"),
         control(0x0082, 0xFFFF, L"Dial", 7, 1, 72, 12, WS_CHILD),
         control(0x0081, 7, L"", 1, 2, 3, 4, WS_CHILD),
         control(0, 8, L"\U0001F4DE call", 0, 0, 1, 1, WS_CHILD, L"combobox"),
     };
-    spec.items[1].title_ordinal = 42;
-    spec.items[3].creation_data = {1, 2, 3};
-    spec.items[4].creation_data = {9, 8};
-    spec.items[4].ex_style = 0x200;
-    return spec;
+    shape.items[1].title_ordinal = 42;
+    shape.items[3].creation_data = {1, 2, 3};
+    shape.items[4].creation_data = {9, 8};
+    shape.items[4].ex_style = 0x200;
+    return shape;
 }
 
 // The template's bytes in a heap block of exactly that size, so that a
@@ -120,12 +120,12 @@ TEST(UiDialogTemplate, ReadsMenuAndClassForms) {
         {-1, L"MainMenu", 0x8002, TemplateName::text, TemplateName::ordinal},
     };
     for (const Case &c : cases) {
-        DialogSpec spec;
-        spec.style = WS_POPUP; // no font
-        spec.menu_ordinal = c.menu_ordinal;
-        spec.menu_name = c.menu_name;
-        spec.class_ordinal = c.class_ordinal;
-        std::vector<uint8_t> bytes = build_template(spec);
+        DialogShape shape;
+        shape.style = WS_POPUP; // no font
+        shape.menu_ordinal = c.menu_ordinal;
+        shape.menu_name = c.menu_name;
+        shape.class_ordinal = c.class_ordinal;
+        std::vector<uint8_t> bytes = build_template(shape);
         ParsedDialog d;
         ASSERT_EQ(parse(bytes, bytes.size(), d), 0) << d.error;
         EXPECT_EQ(d.menu.kind, c.menu_kind);
@@ -142,10 +142,10 @@ TEST(UiDialogTemplate, ReadsMenuAndClassForms) {
 }
 
 TEST(UiDialogTemplate, LoneSurrogatesBecomeReplacementCharacters) {
-    DialogSpec spec;
-    spec.style = WS_POPUP;
-    spec.caption = L"";
-    std::vector<uint8_t> bytes = build_template(spec);
+    DialogShape shape;
+    shape.style = WS_POPUP;
+    shape.caption = L"";
+    std::vector<uint8_t> bytes = build_template(shape);
     // Replace the empty caption (its terminator is the last unit) by a lone
     // high surrogate, "A", a lone low surrogate.
     bytes.resize(bytes.size() - 2);
@@ -169,27 +169,27 @@ TEST(UiDialogTemplate, EveryTruncationIsAnError) {
 
 TEST(UiDialogTemplate, DamagedTemplatesAreErrors) {
     auto with_count = [](WORD count) {
-        DialogSpec spec = every_form();
-        std::vector<uint8_t> bytes = build_template(spec);
+        DialogShape shape = every_form();
+        std::vector<uint8_t> bytes = build_template(shape);
         bytes[8] = static_cast<uint8_t>(count & 0xff);
         bytes[9] = static_cast<uint8_t>(count >> 8);
         return bytes;
     };
     auto long_caption = [](std::size_t units) {
-        DialogSpec spec;
-        spec.caption = std::wstring(units, L'A');
-        return build_template(spec);
+        DialogShape shape;
+        shape.caption = std::wstring(units, L'A');
+        return build_template(shape);
     };
     auto creation_size = [](WORD size) {
-        DialogSpec spec;
-        spec.style = WS_POPUP;
-        spec.items = {control(0x0080, 5, L"B", 0, 0, 1, 1, WS_CHILD)};
-        std::vector<uint8_t> bytes = build_template(spec);
+        DialogShape shape;
+        shape.style = WS_POPUP;
+        shape.items = {control(0x0080, 5, L"B", 0, 0, 1, 1, WS_CHILD)};
+        std::vector<uint8_t> bytes = build_template(shape);
         bytes[bytes.size() - 2] = static_cast<uint8_t>(size & 0xff);
         bytes[bytes.size() - 1] = static_cast<uint8_t>(size >> 8);
         return bytes;
     };
-    std::vector<uint8_t> extended = build_template(DialogSpec{});
+    std::vector<uint8_t> extended = build_template(DialogShape{});
     const uint8_t extended_head[] = {1, 0, 0xFF, 0xFF};
     std::memcpy(extended.data(), extended_head, sizeof extended_head);
 

@@ -121,7 +121,7 @@ int main(int argc, char **argv) {
                                             MB_OK | MB_ICONERROR | MB_SETFOREGROUND));
         return 0;
     }
-    std::vector<uint8_t> bytes = build_template(number_dialog_spec());
+    std::vector<uint8_t> bytes = build_template(number_dialog_shape());
     INT_PTR end = DialogBoxIndirectParamW(nullptr, as_template(bytes), nullptr, demo_proc, 0);
     std::string box = "none";
     if (end >= 0) {

@@ -109,10 +109,10 @@ inline INT_PTR CALLBACK test_dialog_proc(HWND dialog, UINT message, WPARAM wpara
     return TRUE;
 }
 
-// Runs the test procedure on the template of spec.
-inline INT_PTR run_test_dialog(TestDialog &t, const DialogSpec &spec = number_dialog_spec(),
+// Runs the test procedure on the template of shape.
+inline INT_PTR run_test_dialog(TestDialog &t, const DialogShape &shape = number_dialog_shape(),
                                LPARAM init_param = 0) {
-    std::vector<uint8_t> bytes = build_template(spec);
+    std::vector<uint8_t> bytes = build_template(shape);
     current_test_dialog = &t;
     INT_PTR result =
         DialogBoxIndirectParamW(nullptr, as_template(bytes), nullptr, test_dialog_proc, init_param);
