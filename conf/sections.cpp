@@ -1,6 +1,7 @@
 // Per-section arrays and the module-wide section list.
 #include "conf_internal.h"
 
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
