@@ -1,0 +1,88 @@
+// Replacing a file only once its new content is completely written, on
+// Windows: the content goes to a temporary file in the same folder, which
+// is moved over the target at the end (MoveFileEx replaces an existing
+// target in one step), so a failure never leaves the target emptied or
+// half-written. Paths are 8-bit text in the system code page, as fopen
+// takes them.
+#include "conf_internal.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <windows.h>
+
+extern "C" {
+
+ConfError pending_file_open(PendingFile *file, const char *target) {
+    file->stream = nullptr;
+    size_t length = strlen(target);
+    const size_t suffix = 32; // ".~" + process id + "." + attempt
+    file->temp_path = static_cast<char *>(conf_malloc(length + suffix));
+    if (file->temp_path == nullptr) {
+        return CONF_NO_MEMORY;
+    }
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
+        snprintf(file->temp_path, length + suffix, "%s.~%lu.%d", target,
+                 static_cast<unsigned long>(GetCurrentProcessId()), attempt);
+        handle = CreateFileA(file->temp_path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
+            break;
+        }
+    }
+    // A binary stream: the file gets the same bytes as on other systems,
+    // lines ending in "\n"; the loader's text-mode reads take those as
+    // they take "\r\n".
+    int fd = -1;
+    if (handle != INVALID_HANDLE_VALUE) {
+        fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+        if (fd < 0) {
+            CloseHandle(handle);
+        }
+    }
+    file->stream = fd >= 0 ? _fdopen(fd, "wb") : nullptr;
+    if (file->stream == nullptr) {
+        if (fd >= 0) {
+            _close(fd);
+        }
+        if (handle != INVALID_HANDLE_VALUE) {
+            DeleteFileA(file->temp_path);
+        }
+        free(file->temp_path);
+        file->temp_path = nullptr;
+        return CONF_CREATE_FAILED;
+    }
+    return CONF_OK;
+}
+
+void pending_file_abort(PendingFile *file) {
+    if (file->stream != nullptr) {
+        fclose(file->stream);
+        file->stream = nullptr;
+    }
+    if (file->temp_path != nullptr) {
+        DeleteFileA(file->temp_path);
+        free(file->temp_path);
+        file->temp_path = nullptr;
+    }
+}
+
+int pending_file_commit(PendingFile *file, const char *target) {
+    bool written =
+        fflush(file->stream) == 0 && !ferror(file->stream) &&
+        FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file->stream))));
+    bool closed = fclose(file->stream) == 0;
+    file->stream = nullptr;
+    if (!written || !closed ||
+        !MoveFileExA(file->temp_path, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        pending_file_abort(file);
+        return -1;
+    }
+    free(file->temp_path);
+    file->temp_path = nullptr;
+    return 0;
+}
+}
