@@ -7,8 +7,12 @@
 
 #ifdef _WIN32
 #define TROVANEL_EXPORT __declspec(dllexport)
+/* The system's loader calls the module entry without an export. */
+#define TROVANEL_ENTRY
 #else
 #define TROVANEL_EXPORT __attribute__((visibility("default")))
+/* The stand-in's loader finds the module entry by its name. */
+#define TROVANEL_ENTRY TROVANEL_EXPORT
 #endif
 
 #ifdef __cplusplus

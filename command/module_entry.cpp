@@ -2,7 +2,7 @@
 // module and when threads start or end; it only records the instance.
 #include "command.h"
 
-extern "C" TROVANEL_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD, LPVOID) {
+extern "C" TROVANEL_ENTRY BOOL WINAPI DllMain(HINSTANCE instance, DWORD, LPVOID) {
     module_instance = instance;
     return TRUE;
 }
