@@ -49,7 +49,10 @@ bool load_module(const std::string &path, LoadedModule &module, std::string &err
         if (path.empty() && access(candidate.c_str(), R_OK) != 0) {
             continue;
         }
-        void *library = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+        // The module keeps module-wide state (its settings, the section
+        // list of the last location file) and does nothing when unloaded;
+        // it stays mapped so that state stays reachable until the end.
+        void *library = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         if (library == nullptr) {
             const char *why = dlerror();
             error = "cannot load the module " + candidate + ": " + (why ? why : "unknown error");

@@ -284,6 +284,13 @@ int run_command(const PlatformOptions &options, int type, int count,
     if (!options.quiet) {
         std::fprintf(stderr, "trovanel: the command returned %d\n", result);
     }
+    // Say why a tone did not play; the box only says that dialing failed.
+    for (const SoundCall &call : sound_calls()) {
+        if (call.kind == SoundCall::play && !call.result) {
+            std::fprintf(stderr, "trovanel: a tone did not play (%s): %s\n", call.host_path.c_str(),
+                         call.failure.c_str());
+        }
+    }
     char script_error[512];
     if (stand_in_ui_script_error(script_error, sizeof script_error)) {
         fail(std::string("the script did not fit: ") + script_error);

@@ -68,6 +68,9 @@ class Host : public ::testing::Test {
         fs::create_directories(scratch);
         device = scratch / "device";
         fs::copy(TROVANEL_DEMO_DEVICE, device, fs::copy_options::recursive);
+        // Tone files that a demo run left in the source tree are not part of
+        // the device: the program makes its own on first use.
+        fs::remove_all(device / "Program Files" / "Trovanel" / "wav");
         recording = scratch / "dial.wav";
     }
 
