@@ -277,6 +277,7 @@ int run_command(const PlatformOptions &options, int type, int count,
     int result = module.command(nullptr, type, count, items.data());
     if (dial_started) {
         std::printf("\n");
+        std::fflush(stdout);
     }
     unload_module(module);
     sound_stop_recording();
