@@ -21,6 +21,16 @@
 extern "C" {
 #endif
 
+/* A caller in C may pass any int where an enumeration is taken, and the
+ * library answers values outside the enumerators with CONF_INTERNAL_ERROR.
+ * In C++ the enumerations therefore have int as their fixed underlying
+ * type, so that every such value is one they hold. */
+#ifdef __cplusplus
+#define CONF_ENUM_BASE : int
+#else
+#define CONF_ENUM_BASE
+#endif
+
 /* The type of a parameter, and of its variable (plain layout) or of the
  * elements of its per-section array (sectioned layout):
  *   PARAM_BOOL         int (1 true, 0 false; -1 in a section that never set it)
@@ -31,7 +41,7 @@ extern "C" {
  *   PARAM_FLOAT        float
  *   PARAM_DOUBLE       double
  * A table ends at its first PARAM_END entry. */
-typedef enum ParamType {
+typedef enum ParamType CONF_ENUM_BASE {
     PARAM_END = 0,
     PARAM_BOOL,
     PARAM_STRING,
@@ -55,9 +65,9 @@ typedef struct StringListNode {
     struct StringListNode *next;
 } StringListNode;
 
-typedef enum ConfLayout { CONF_PLAIN = 0, CONF_SECTIONED = 1 } ConfLayout;
+typedef enum ConfLayout CONF_ENUM_BASE { CONF_PLAIN = 0, CONF_SECTIONED = 1 } ConfLayout;
 
-typedef enum ConfError {
+typedef enum ConfError CONF_ENUM_BASE {
     CONF_OK = 0,
     CONF_OPEN_FAILED,       /* cannot open (or read) the file */
     CONF_CREATE_FAILED,     /* cannot create or write the file */

@@ -14,7 +14,11 @@ extern "C" {
 
 /* What get_token is to cut, and so where a bare token ends and what must
  * follow it. */
-typedef enum TokenKind { TOKEN_NAME = 0, TOKEN_VALUE = 1, TOKEN_SECTION = 2 } TokenKind;
+typedef enum TokenKind CONF_ENUM_BASE {
+    TOKEN_NAME = 0,
+    TOKEN_VALUE = 1,
+    TOKEN_SECTION = 2
+} TokenKind;
 
 /* --- allocation --------------------------------------------------------- */
 /* Every allocation of the library goes through these, so that tests can
