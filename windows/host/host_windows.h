@@ -64,8 +64,10 @@ std::vector<BoxSeen> boxes_seen();
 // system unchanged. false, with why in error, when the module imports
 // neither.
 bool watch_module_imports(HMODULE module, std::string &error);
-// Shows the symbols on standard output as they play ("Dialing: 5551234").
-void show_dial_symbols(bool on);
+// Shows the symbols on standard output as they play ("Dialing: 5551234");
+// the tone delay that the module will sleep after each tone tells those
+// sleeps from the pauses of the dial string.
+void show_dial_symbols(bool on, DWORD tone_delay_ms);
 // True when a "Dialing: " line was started (it then needs its line end).
 bool dial_line_started();
 

@@ -16,6 +16,7 @@ PlaySoundFunction system_play_sound = nullptr;
 SleepFunction system_sleep = nullptr;
 
 bool show_symbols = false;
+DWORD tone_delay = 0;
 bool line_started = false;
 bool last_was_tone = false;
 
@@ -99,9 +100,9 @@ BOOL WINAPI watched_play_sound(LPCWSTR sound, HMODULE module, DWORD flags) {
 
 VOID WINAPI watched_sleep(DWORD ms) {
     record_line("sleep " + std::to_string(ms));
-    // A second's sleep that follows no tone is a pause of the dial string;
-    // one right after a tone is the tone delay.
-    if (ms == 1000 && !last_was_tone) {
+    // With a tone delay, the sleep right after a tone is that delay; every
+    // other sleep of a second is a pause of the dial string.
+    if (ms == 1000 && !(last_was_tone && tone_delay != 0)) {
         show(',');
     }
     last_was_tone = false;
@@ -184,8 +185,9 @@ bool watch_module_imports(HMODULE module, std::string &error) {
     return true;
 }
 
-void show_dial_symbols(bool on) {
+void show_dial_symbols(bool on, DWORD delay_ms) {
     show_symbols = on;
+    tone_delay = delay_ms;
 }
 
 bool dial_line_started() {

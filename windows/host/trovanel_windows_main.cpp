@@ -184,6 +184,18 @@ int list_contacts(const Options &options) {
     return exit_ok;
 }
 
+// Creates the folder and the folders it is in, where they are missing.
+bool create_folders(const std::wstring &folder) {
+    for (size_t at = folder.find_first_of(L"\\/", 1); at != std::wstring::npos;
+         at = folder.find_first_of(L"\\/", at + 1)) {
+        std::wstring parent = folder.substr(0, at);
+        if (!parent.empty() && parent.back() != L':') {
+            CreateDirectoryW(parent.c_str(), nullptr);
+        }
+    }
+    return CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
 int write_tones(const std::string &folder, uint32_t ms) {
     ToneOptions tones;
     tones.ms = ms;
@@ -192,8 +204,7 @@ int write_tones(const std::string &folder, uint32_t ms) {
         fail(error);
         return exit_usage;
     }
-    std::wstring wide = wide_of_ansi(folder);
-    if (!CreateDirectoryW(wide.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    if (!create_folders(wide_of_ansi(folder))) {
         fail("cannot create the folder " + folder);
         return exit_setup;
     }
@@ -205,22 +216,35 @@ int write_tones(const std::string &folder, uint32_t ms) {
     return exit_ok;
 }
 
-// The sound folder as the command will find it: from installdir in the
-// registry, else the built-in one.
-std::wstring sound_folder() {
-    std::wstring folder = L"\\Program Files\\Trovanel";
+// The settings as the command will find them at its first call: the sound
+// folder from installdir, else the built-in one; the tone delay from
+// tonedelay, 100 ms when the key lacks it, 0 without the key.
+struct ExpectedSettings {
+    std::wstring sound_folder = L"\\Program Files\\Trovanel\\wav\\";
+    DWORD tone_delay = 0;
+};
+
+ExpectedSettings expected_settings() {
+    ExpectedSettings settings;
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Apps\\Trovanel", 0, KEY_READ, &key) ==
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Apps\\Trovanel", 0, KEY_READ, &key) !=
         ERROR_SUCCESS) {
-        wchar_t text[261] = L"";
-        DWORD size = 260 * sizeof(wchar_t);
-        if (RegQueryValueExW(key, L"installdir", nullptr, nullptr, reinterpret_cast<BYTE *>(text),
-                             &size) == ERROR_SUCCESS) {
-            folder = text;
-        }
-        RegCloseKey(key);
+        return settings;
     }
-    return folder + L"\\wav\\";
+    wchar_t text[261] = L"";
+    DWORD size = 260 * sizeof(wchar_t);
+    if (RegQueryValueExW(key, L"installdir", nullptr, nullptr, reinterpret_cast<BYTE *>(text),
+                         &size) == ERROR_SUCCESS) {
+        settings.sound_folder = std::wstring(text) + L"\\wav\\";
+    }
+    DWORD delay = 0;
+    size = sizeof delay;
+    settings.tone_delay = RegQueryValueExW(key, L"tonedelay", nullptr, nullptr,
+                                           reinterpret_cast<BYTE *>(&delay), &size) == ERROR_SUCCESS
+                              ? delay
+                              : 100;
+    RegCloseKey(key);
+    return settings;
 }
 
 // The window of the contacts application: it owns the dialog and the boxes.
@@ -298,13 +322,14 @@ int run_command(const Options &options, int type, int count, const std::vector<u
         record_close();
         return exit_setup;
     }
-    std::wstring tones = sound_folder();
+    ExpectedSettings settings = expected_settings();
+    const std::wstring &tones = settings.sound_folder;
     if (!options.quiet &&
         GetFileAttributesW((tones + L"hash.wav").c_str()) == INVALID_FILE_ATTRIBUTES) {
         fprintf(stderr, "trovanel: no tone files in %s; write them with: trovanel tones \"%s\"\n",
                 utf8_of(tones).c_str(), utf8_of(tones.substr(0, tones.size() - 1)).c_str());
     }
-    show_dial_symbols(!options.quiet);
+    show_dial_symbols(!options.quiet, settings.tone_delay);
 
     HWND owner = make_owner_window();
     std::vector<DWORD> items(ids.begin(), ids.end());

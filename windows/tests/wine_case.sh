@@ -1,0 +1,233 @@
+#!/usr/bin/env bash
+# The end-to-end cases of the Windows build under Wine: trovanel.exe loads
+# trovanel.dll and calls CePimCommand as the contacts application does,
+# over the real registry (values set with reg add), the real dialog manager
+# and message boxes (driven by the host's script from a second thread), the
+# object model server found through COM, and the real PlaySoundW (captured
+# through ALSA). Each case checks the boxes shown, the dialog's entries and
+# selections, the tones played and the audio captured.
+#
+#   wine_case.sh CASE
+#
+# Test contacts (data/contacts.vcf): 1 Smith, John [Acme] with a Work and a
+# Mobile number; 2 Nobody, Noah without numbers; 3 Lin, Mei with a Home
+# number. The built-in location folder is C:\Program Files\Trovanel.
+source "$(dirname "$0")/wine_common.sh"
+
+installed='\Program Files\Trovanel\'
+
+# The dialog as contact 1 shows it with the three locations of
+# data/location.ini, before any action.
+smith_dialog() {
+    cat <<'LOG'
+dialog "Trovanel"
+  1004 "Smith, John"
+  1005 "Acme"
+  1001 entry 0 "Work : +44 20 7946 0321" data 2
+  1001 entry 1 "Mobile : (510) 555-0142" data 4
+  1001 selected 0
+  1002 entry 0 "home" data 0
+  1002 entry 1 "office" data 1
+  1002 entry 2 "travel" data 2
+  1002 selected 0
+LOG
+}
+
+# Item type and count are checked before anything else is read: one box,
+# whose result is the command's.
+case_argument_checks() {
+    local rows=(
+        "1 1 1|Works only with contacts"
+        "3 2 1 2|Works only with contacts"
+        "0 0|Select just one contact"
+        "0 2 1 2|Select just one contact"
+    )
+    local row type count ids text
+    for row in "${rows[@]}"; do
+        read -r type count ids <<<"${row%%|*}"
+        text=${row#*|}
+        echo "item type $type, count $count: \"$text\""
+        # shellcheck disable=SC2086
+        host command --type "$type" --count "$count" $ids --script "box ok"
+        expect_exit 1
+        expect_log <<LOG
+box "Error" "$text" icon none buttons ok -> ok
+result 1
+LOG
+        expect_no_audio
+    done
+}
+
+# installdir gives the location file and the sound folder; tonedelay the
+# sleep after each tone, 100 ms when the key has no such value.
+case_settings_from_registry() {
+    device_file '\Storage Card\Dialer\location.ini' "$DATA/storage_card_location.ini"
+    # Tones of 60 ms, so that the audio tells this folder's files from
+    # those of the built-in one.
+    (cd "$DRIVE_C" && wine_run "$(winpath "$BIN/trovanel.exe")" tones 'C:\Storage Card\Dialer\wav' --ms 60)
+    local rows=("250|250" "|100")
+    local row delay expected
+    for row in "${rows[@]}"; do
+        delay=${row%%|*}
+        expected=${row#*|}
+        settings_clear
+        settings_set installdir REG_SZ '\Storage Card\Dialer'
+        if [[ -n $delay ]]; then
+            settings_set tonedelay REG_DWORD "$delay"
+        fi
+        echo "installdir \\Storage Card\\Dialer, tonedelay ${delay:-missing}: sleeps of $expected ms"
+        host dial 1 --script "press 1"
+        expect_exit 0
+        expect_log_of '1002|play|sleep|box|result' <<LOG
+$(plays '\Storage Card\Dialer\wav\' 79460321 "$expected")
+result 0
+LOG
+        grep -q '^  1002 entry 0 "London" data 0$' "$WORK/host.log" ||
+            fail "the location list does not hold the storage card's location London"
+        expect_audio '\Storage Card\Dialer\wav\' 79460321
+    done
+    settings_clear
+}
+
+# Without the settings key the built-in paths hold and the tone delay is 0.
+# The office location dials 9, waits a second, then the international
+# number.
+case_full_dial() {
+    settings_clear
+    device_file "${installed}location.ini" "$DATA/location.ini"
+    host dial 1 --script "select 1001 0; select 1002 1; press 1"
+    expect_exit 0
+    expect_log <<LOG
+$(smith_dialog)
+  select 1001 0 -> selected 0
+  select 1002 1 -> selected 1
+  press 1
+  closed
+$(plays "${installed}wav\\" 9,011442079460321 0)
+result 0
+LOG
+    expect_audio "${installed}wav\\" 9,011442079460321
+    # Standard output is in text mode: lines end in "\r\n".
+    if [[ $(tr -d '\r' <"$WORK/host.out") != 'Dialing: 9,011442079460321' ]]; then
+        fail "trovanel.exe did not show the dial: $(cat "$WORK/host.out")"
+    fi
+}
+
+# Cancel ends the command without a box and without a tone.
+case_cancel() {
+    settings_clear
+    device_file "${installed}location.ini" "$DATA/location.ini"
+    host dial 1 --script "select 1001 1; press 2"
+    expect_exit 0
+    expect_log <<LOG
+$(smith_dialog)
+  select 1001 1 -> selected 1
+  press 2
+  closed
+result 0
+LOG
+    expect_no_audio
+}
+
+# A contact without numbers: the dialog ends before it shows, and a
+# warning says why.
+case_contact_without_numbers() {
+    settings_clear
+    device_file "${installed}location.ini" "$DATA/location.ini"
+    host dial 2 --script "box ok"
+    expect_exit 1
+    expect_log <<LOG
+box "Warning" "Contact has no numbers" icon warning buttons ok -> ok
+result 0
+LOG
+    expect_no_audio
+}
+
+# A location file without sections: the location list is empty, OK brings
+# the fallback box, and the number is dialed from the built-in location
+# (country 1, area 510, international 011).
+case_location_file_without_sections() {
+    settings_clear
+    device_file "${installed}location.ini" "$DATA/location_without_sections.ini"
+    host dial 3 --script "press 1; box ok"
+    expect_exit 0
+    expect_log <<LOG
+dialog "Trovanel"
+  1004 "Lin, Mei"
+  1005 ""
+  1001 entry 0 "Home : +61-2-5550-9876" data 0
+  1001 selected 0
+  1002 selected -1
+  press 1
+  closed
+box "Trovanel" "Unable to determine location\\n" icon error buttons ok -> ok
+$(plays "${installed}wav\\" 01161255509876 0)
+result 0
+LOG
+    expect_audio "${installed}wav\\" 01161255509876
+}
+
+# A location file that does not load: the library's report on standard
+# error, then one box; no contact is read and no dialog shows.
+case_location_file_fails_to_load() {
+    settings_clear
+    local rows=(
+        "|Cannot open configuration file"
+        "$DATA/location_key_outside_section.ini|Syntax error"
+    )
+    local row file report
+    for row in "${rows[@]}"; do
+        file=${row%%|*}
+        report=${row#*|}
+        echo "location file ${file:-missing}: \"$report\""
+        if [[ -n $file ]]; then
+            device_file "${installed}location.ini" "$file"
+        else
+            device_file "${installed}location.ini"
+        fi
+        host dial 1 --script "box ok"
+        expect_exit 1
+        expect_log <<LOG
+box "Trovanel" "an error was detected with the ini file\\n" icon error buttons ok -> ok
+result 0
+LOG
+        expect_stderr "$report"
+        expect_no_audio
+    done
+}
+
+# The object model's failures as the command reports them: a contact the
+# store does not know, and a store that cannot be opened at log-on.
+case_object_model_failures() {
+    settings_clear
+    device_file "${installed}location.ini" "$DATA/location.ini"
+    local rows=(
+        "99|$DATA/contacts.vcf|Unable to lookup contact"
+        "1|$WORK/no-such-contacts.vcf|CoCreateInstance FAILED"
+    )
+    local row id file text
+    for row in "${rows[@]}"; do
+        IFS='|' read -r id file text <<<"$row"
+        echo "contact $id of $(basename "$file"): \"$text\""
+        CONTACTS=$file host dial "$id" --script "box ok"
+        expect_exit 1
+        expect_log <<LOG
+box "Trovanel" "$text" icon error buttons ok -> ok
+result 0
+LOG
+        expect_no_audio
+    done
+}
+
+find_wine
+[[ $# -eq 1 ]] || {
+    echo "usage: wine_case.sh CASE" >&2
+    exit 2
+}
+declare -F "case_$1" >/dev/null || {
+    echo "wine_case.sh: no case $1" >&2
+    exit 2
+}
+start_check "$1"
+"case_$1"
+end_check
