@@ -38,7 +38,7 @@ find_wine() {
             "Windows build is not run under Wine here. Debian: apt-get install wine64."
     fi
     export WINEPREFIX=$TROVANEL_WINE_ROOT/prefix
-    export WINEDEBUG=-all
+    export WINEDEBUG=${TROVANEL_WINEDEBUG:--all}
     export WINEDLLOVERRIDES="mscoree,mshtml="
     unset DISPLAY WAYLAND_DISPLAY
     DRIVE_C=$WINEPREFIX/drive_c
