@@ -406,7 +406,8 @@ int main(int argc, char **argv) {
                  "its command as the contacts application does.\n"
                  "Exit codes: 0 dialed, cancelled or done; 1 the command showed a failure; "
                  "2 wrong usage or a script that did not fit; 3 a file, the module or COM could "
-                 "not be used; 4 a window or the command did not end in time."};
+                 "not be used; 4 a window or the command did not end in time.",
+                 "trovanel"};
     app.require_subcommand(1);
     Options options;
 

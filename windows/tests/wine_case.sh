@@ -219,6 +219,36 @@ LOG
     done
 }
 
+# The host's own bounds: a script action that does not fit what it meets
+# stops the script and the run says so; a command that does not return in
+# time (here: a dial whose pause of a second outlasts half a second) is
+# given up, so a window that nobody closes cannot hang the suite.
+case_host_bounds() {
+    settings_clear
+    device_file "${installed}location.ini" "$DATA/location.ini"
+    local rows=(
+        "1|select 1003 0|action 1 (select 1003 0): no list or combo box 1003"
+        "1|select 1001 2|action 1 (select 1001 2): entry 2 beyond the 2 of control 1001"
+        "2|box yes|action 1 (box yes): the box has no button yes"
+    )
+    local row id script fault
+    for row in "${rows[@]}"; do
+        IFS='|' read -r id script fault <<<"$row"
+        echo "contact $id, script \"$script\": $fault"
+        host dial "$id" --script "$script"
+        expect_exit 2
+        expect_stderr "the script did not fit: $fault"
+        expect_no_audio
+    done
+    echo "a dial that outlasts the timeout"
+    TIMEOUT=0.5 host dial 1 --script "select 1002 1; press 1"
+    expect_exit 4
+    expect_stderr "the command did not return within 500 ms"
+    if [[ $(tail -n 1 "$WORK/host.log") != "timeout: the command did not return within 500 ms" ]]; then
+        fail "the record does not end with the timeout: $(tail -n 1 "$WORK/host.log")"
+    fi
+}
+
 find_wine
 [[ $# -eq 1 ]] || {
     echo "usage: wine_case.sh CASE" >&2
