@@ -1,16 +1,14 @@
 // Reading the value lines of a braces block up to its closing line.
 #include "conf_internal.h"
 
-#include <stdlib.h>
-
 extern "C" {
 
+// The caller has held the opening line and the name (conf_reader_hold),
+// since the block's lines are read through the same buffer.
 ConfError read_block(ConfReader *reader, const char *name, const ConfParam *table, int layout,
                      int section, const char *opening_text, int opening_line) {
     for (;;) {
-        char *line = nullptr;
-        const char *first =
-            next_line(reader->stream, &line, &reader->line_number, &reader->read_status);
+        const char *first = conf_reader_next(reader);
         if (first == nullptr) {
             if (reader->read_status != CONF_OK) {
                 conf_report_read_failure(reader);
@@ -19,30 +17,27 @@ ConfError read_block(ConfReader *reader, const char *name, const ConfParam *tabl
             }
             return CONF_SILENT;
         }
+        const char *line = reader->line;
         if (*first == '}') {
-            const char *rest = skip_blanks(first + 1);
+            const char *rest = conf_blanks_end(first + 1);
             bool clean = *rest == '\0' || *rest == '#';
             if (!clean) {
                 conf_report(CONF_SYNTAX_ERROR, reader->file, reader->line_number, line);
             }
-            free(line);
             return clean ? CONF_OK : CONF_SILENT;
         }
-        char *value = nullptr;
-        if (get_token(first, &value, TOKEN_VALUE) == nullptr) {
+        char *value = reader->tokens;
+        if (cut_token(first, value, nullptr, TOKEN_VALUE) == nullptr) {
             conf_report(CONF_SYNTAX_ERROR, reader->file, reader->line_number, line);
-            free(line);
             return CONF_SILENT;
         }
-        ConfError error = store_value(table, name, value, layout, section);
-        free(value);
+        ConfError error = store_value_cached(table, name, value, layout, section, &reader->cache);
         if (error == CONF_UNKNOWN_PARAMETER) {
             // The name belongs to the opening line, so that is where it is wrong.
             conf_report(error, reader->file, opening_line, opening_text);
         } else if (error != CONF_OK) {
             conf_report(error, reader->file, reader->line_number, line);
         }
-        free(line);
         if (error != CONF_OK) {
             return CONF_SILENT;
         }

@@ -46,6 +46,31 @@ const ConfParam *conf_find_param(const ConfParam *table, const char *name);
 ConfError store_value(const ConfParam *table, const char *name, const char *text, int layout,
                       int section);
 
+/* The last node of a list that one load or fetch has appended to, so that
+ * the next value goes to the tail without walking the list from its head.
+ * Valid only within one call of the library: nothing else changes the
+ * list meanwhile. */
+typedef struct ListTail {
+    const ConfParam *entry; /* null: unused */
+    int layout;
+    int section;
+    StringListNode *head; /* the list's head when the tail was noted */
+    StringListNode *tail;
+} ListTail;
+enum { CONF_LIST_TAILS = 16, CONF_INDEXED_NAMES = 64 };
+typedef struct StoreCache {
+    ListTail tails[CONF_LIST_TAILS];
+    /* The lengths of the names of one table of at most CONF_INDEXED_NAMES
+     * entries, so that a lookup compares only names of the right length
+     * (names of different lengths never compare equal). */
+    const ConfParam *indexed_table; /* null: no index yet */
+    size_t name_count;              /* entries before PARAM_END; 0: too many */
+    size_t name_lengths[CONF_INDEXED_NAMES];
+} StoreCache;
+/* store_value that notes and uses list tails in `cache` (null: none). */
+ConfError store_value_cached(const ConfParam *table, const char *name, const char *text, int layout,
+                             int section, StoreCache *cache);
+
 /* Opens the next section: increments *counter and gives every per-section
  * array of the table an element for it. `capacity`, when not null, holds
  * one element count per table entry and lets the arrays grow
@@ -59,19 +84,37 @@ size_t conf_table_length(const ConfParam *table);
 void conf_install_sections(char **names, int count, int capacity);
 
 /* --- a set of names compared without regard to case ------------------- */
+typedef struct NameSlot {
+    const char *name; /* null: empty */
+    size_t hash;      /* of the lower-cased name; compared before the name */
+} NameSlot;
 typedef struct NameSet {
-    const char **slots;
+    NameSlot *slots;
     size_t capacity; /* a power of two, or 0 */
     size_t used;
 } NameSet;
 /* Adds `name` (not copied) unless an equal one is there. Returns CONF_OK,
  * CONF_SECTION_IN_USE when an equal name was there, or CONF_NO_MEMORY. */
 ConfError name_set_add(NameSet *set, const char *name);
+/* The same in steps, for a caller that has other work to do meanwhile: the
+ * name's hash, a hint to bring its slot into the cache, and the adding. */
+size_t name_set_hash(const char *name);
+void name_set_prefetch(const NameSet *set, size_t hash);
+ConfError name_set_add_hashed(NameSet *set, const char *name, size_t hash);
 void name_set_free(NameSet *set);
 
 /* --- lines and tokens --------------------------------------------------- */
 const char *skip_blanks(const char *text);
-/* Returns the next physical line without its line feed, or null. When it
+/* skip_blanks for the library's own inner loops. */
+static inline const char *conf_blanks_end(const char *text) {
+    while (*text == ' ' || *text == '\t') {
+        ++text;
+    }
+    return text;
+}
+/* The line reader of a bare stream, one heap line at a time and nothing read
+ * ahead of it; the loader and the fetch read through a ConfReader instead.
+ * Returns the next physical line without its line feed, or null. When it
  * returns null, *status says why: CONF_OK at the end of the stream,
  * CONF_NO_MEMORY, or CONF_OPEN_FAILED for a stream that failed to read. */
 char *read_line(FILE *stream, ConfError *status);
@@ -80,16 +123,51 @@ char *read_line(FILE *stream, ConfError *status);
  * line in *line_number. Null at the end or on a failure (see read_line). */
 const char *next_line(FILE *stream, char **slot, int *line_number, ConfError *status);
 const char *get_token(const char *text, char **slot, TokenKind kind);
+/* get_token without an allocation: the token is copied into out, which has
+ * room for the text's length plus one, and its length goes to *length
+ * (unless null). Null, with out undefined, for a malformed token. */
+const char *cut_token(const char *text, char *out, size_t *length, TokenKind kind);
 
 /* --- reading files ------------------------------------------------------ */
-/* One file being read: its name for reports, the stream, the number of the
- * line read last, and why reading stopped. */
+/* One file being read by the loader or the fetch: its name for reports,
+ * the stream, the number of the line read last, and why reading stopped;
+ * the buffer its lines are read into, reused for the whole file; room for
+ * the tokens of the current line; the held copy of a block's opening line;
+ * and the list tails of the values stored so far. */
 typedef struct ConfReader {
     const char *file;
     FILE *stream;
     int line_number;
     ConfError read_status;
+    char *buffer;    /* bytes [start, end) are read and not yet handed out */
+    size_t capacity; /* always more than end: a byte is kept for a NUL */
+    size_t start;
+    size_t end;
+    int at_end;   /* the stream has no more bytes */
+    char *tokens; /* room for the current line's length plus 2 */
+    size_t tokens_capacity;
+    char *held; /* a block's opening line and its parameter name */
+    size_t held_capacity;
+    const char *line; /* the current line whole, as reports give it */
+    StoreCache cache;
 } ConfReader;
+
+void conf_reader_init(ConfReader *reader, const char *file, FILE *stream);
+/* Releases the buffers; the stream stays open. */
+void conf_reader_release(ConfReader *reader);
+/* The first non-blank character of the next line that is neither blank nor
+ * a comment, with the whole line in reader->line and its number in
+ * reader->line_number; both stay valid until the next call. Null at the
+ * end of the file or on a failure (read_status: CONF_NO_MEMORY, reported
+ * to conf_report_error, or CONF_OPEN_FAILED for a stream that failed). The
+ * tokens of that line fit reader->tokens. */
+const char *conf_reader_next(ConfReader *reader);
+/* Copies the current line and a parameter name out of the buffer before
+ * the lines of a block are read over them: reader->line then names the
+ * copy, *held_first is `first` (a position in the current line) in it and
+ * *held_name the name's copy. 0 when memory runs out (nothing changes). */
+int conf_reader_hold(ConfReader *reader, const char *first, const char *name,
+                     const char **held_first, const char **held_name);
 
 /* Reports a read that stopped on a failure rather than at the end of the
  * file: the file name and the line reached. */
@@ -113,8 +191,8 @@ ConfError read_block(ConfReader *reader, const char *name, const ConfParam *tabl
 int fetch_plain(ConfReader *reader, const ConfParam *table);
 int fetch_sectioned(ConfReader *reader, const ConfParam *table, int section_position,
                     const char *section_name);
-int fetch_line(ConfReader *reader, const char *line, const char *first, const ConfParam *table,
-               int *result);
+/* One line of the searched stretch (reader->line, from `first`). */
+int fetch_line(ConfReader *reader, const char *first, const ConfParam *table, int *result);
 
 /* --- writing files ------------------------------------------------------ */
 /* The quote that makes `text` load back unchanged as a token of `kind`:

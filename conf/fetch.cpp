@@ -1,12 +1,10 @@
 // Reading one parameter's value straight from a file.
 #include "conf_internal.h"
 
-#include <stdlib.h>
-
 namespace {
 
 bool ends_cleanly(const char *rest) {
-    rest = skip_blanks(rest);
+    rest = conf_blanks_end(rest);
     return *rest == '\0' || *rest == '#';
 }
 
@@ -14,9 +12,7 @@ bool ends_cleanly(const char *rest) {
 // inside it is not a failure.
 int skip_block(ConfReader *reader) {
     for (;;) {
-        char *line = nullptr;
-        const char *first =
-            next_line(reader->stream, &line, &reader->line_number, &reader->read_status);
+        const char *first = conf_reader_next(reader);
         if (first == nullptr) {
             if (reader->read_status != CONF_OK) {
                 conf_report_read_failure(reader);
@@ -25,42 +21,48 @@ int skip_block(ConfReader *reader) {
             return 0;
         }
         if (*first == '}') {
-            int result = 0;
             if (!ends_cleanly(first + 1)) {
-                conf_report(CONF_SYNTAX_ERROR, reader->file, reader->line_number, line);
-                result = -1;
+                conf_report(CONF_SYNTAX_ERROR, reader->file, reader->line_number, reader->line);
+                return -1;
             }
-            free(line);
-            return result;
+            return 0;
         }
-        free(line);
     }
 }
 
-// The wanted parameter's value, single or as a block, into the target.
-int fetch_value(ConfReader *reader, const char *line, const char *first, const char *value_part,
+// The wanted parameter's value, single or as a block, into the target. The
+// value is cut into the token room after the name, which takes `used`
+// bytes of it.
+int fetch_value(ConfReader *reader, const char *first, const char *value_part, size_t used,
                 const ConfParam *table, int *result) {
     if (*value_part == '{') {
         if (!ends_cleanly(value_part + 1)) {
-            conf_report(CONF_SYNTAX_ERROR, reader->file, reader->line_number, line);
+            conf_report(CONF_SYNTAX_ERROR, reader->file, reader->line_number, reader->line);
             return -1;
         }
-        if (read_block(reader, table[0].name, table, CONF_PLAIN, 0, first, reader->line_number) !=
-            CONF_OK) {
+        // The block's lines are read over the opening line's buffer.
+        const char *held_first = nullptr;
+        const char *held_name = nullptr;
+        if (!conf_reader_hold(reader, first, table[0].name, &held_first, &held_name)) {
+            conf_report(CONF_NO_MEMORY, reader->file, reader->line_number, reader->line);
+            return -1;
+        }
+        if (read_block(reader, table[0].name, table, CONF_PLAIN, 0, held_first,
+                       reader->line_number) != CONF_OK) {
             return -1;
         }
         *result = 0;
         return 0;
     }
-    char *value = nullptr;
-    if (get_token(value_part, &value, TOKEN_VALUE) == nullptr) {
-        conf_report(CONF_SYNTAX_ERROR, reader->file, reader->line_number, line);
+    char *value = reader->tokens + used;
+    if (cut_token(value_part, value, nullptr, TOKEN_VALUE) == nullptr) {
+        conf_report(CONF_SYNTAX_ERROR, reader->file, reader->line_number, reader->line);
         return -1;
     }
-    ConfError error = store_value(table, table[0].name, value, CONF_PLAIN, 0);
-    free(value);
+    ConfError error =
+        store_value_cached(table, table[0].name, value, CONF_PLAIN, 0, &reader->cache);
     if (error != CONF_OK) {
-        conf_report(error, reader->file, reader->line_number, line);
+        conf_report(error, reader->file, reader->line_number, reader->line);
         return -1;
     }
     *result = 0;
@@ -71,42 +73,36 @@ int fetch_value(ConfReader *reader, const char *line, const char *first, const c
 
 extern "C" {
 
-int fetch_line(ConfReader *reader, const char *line, const char *first, const ConfParam *table,
-               int *result) {
-    char *name = nullptr;
-    const char *value_part = get_token(first, &name, TOKEN_NAME);
+int fetch_line(ConfReader *reader, const char *first, const ConfParam *table, int *result) {
+    char *name = reader->tokens;
+    size_t length = 0;
+    const char *value_part = cut_token(first, name, &length, TOKEN_NAME);
     if (value_part == nullptr) {
-        conf_report(CONF_SYNTAX_ERROR, reader->file, reader->line_number, line);
+        conf_report(CONF_SYNTAX_ERROR, reader->file, reader->line_number, reader->line);
         return -1;
     }
-    int outcome = 0;
     if (compare_names(name, table[0].name) == 0) {
-        outcome = fetch_value(reader, line, first, value_part, table, result);
-    } else if (*value_part == '{') {
+        return fetch_value(reader, first, value_part, length + 1, table, result);
+    }
+    if (*value_part == '{') {
         // Another parameter's block: its lines are not examined.
         if (!ends_cleanly(value_part + 1)) {
-            conf_report(CONF_SYNTAX_ERROR, reader->file, reader->line_number, line);
-            outcome = -1;
-        } else {
-            outcome = skip_block(reader);
+            conf_report(CONF_SYNTAX_ERROR, reader->file, reader->line_number, reader->line);
+            return -1;
         }
+        return skip_block(reader);
     }
-    free(name);
-    return outcome;
+    return 0;
 }
 
 int fetch_plain(ConfReader *reader, const ConfParam *table) {
     int result = -1;
     for (;;) {
-        char *line = nullptr;
-        const char *first =
-            next_line(reader->stream, &line, &reader->line_number, &reader->read_status);
+        const char *first = conf_reader_next(reader);
         if (first == nullptr) {
             break;
         }
-        int outcome = fetch_line(reader, line, first, table, &result);
-        free(line);
-        if (outcome != 0) {
+        if (fetch_line(reader, first, table, &result) != 0) {
             return -1;
         }
     }
@@ -123,35 +119,26 @@ int fetch_sectioned(ConfReader *reader, const ConfParam *table, int section_posi
     int headers = 0;
     bool inside = false;
     for (;;) {
-        char *line = nullptr;
-        const char *first =
-            next_line(reader->stream, &line, &reader->line_number, &reader->read_status);
+        const char *first = conf_reader_next(reader);
         if (first == nullptr) {
             break;
         }
         if (*first == '[') {
             if (inside) {
-                free(line); // the wanted section has ended
-                return result;
+                return result; // the wanted section has ended
             }
-            char *name = nullptr;
-            const char *close = get_token(skip_blanks(first + 1), &name, TOKEN_SECTION);
+            char *name = reader->tokens;
+            const char *close = cut_token(conf_blanks_end(first + 1), name, nullptr, TOKEN_SECTION);
             if (close == nullptr || !ends_cleanly(close + 1)) {
-                conf_report(CONF_SYNTAX_ERROR, reader->file, reader->line_number, line);
-                free(name);
-                free(line);
+                conf_report(CONF_SYNTAX_ERROR, reader->file, reader->line_number, reader->line);
                 return -1;
             }
             ++headers;
             inside = section_position >= 1 ? section_position == headers
                                            : compare_names(name, section_name) == 0;
-            free(name);
-            free(line);
             continue;
         }
-        int outcome = inside ? fetch_line(reader, line, first, table, &result) : 0;
-        free(line);
-        if (outcome != 0) {
+        if (inside && fetch_line(reader, first, table, &result) != 0) {
             return -1;
         }
     }
@@ -184,10 +171,12 @@ int conf_fetch(const char *path, const char *name, void *target, ParamType type,
         return -1;
     }
     const ConfParam table[2] = {{name, type, target}, {nullptr, PARAM_END, nullptr}};
-    ConfReader reader = {path, stream, 0, CONF_OK};
+    ConfReader reader;
+    conf_reader_init(&reader, path, stream);
     int result = layout == CONF_PLAIN
                      ? fetch_plain(&reader, table)
                      : fetch_sectioned(&reader, table, section_position, section_name);
+    conf_reader_release(&reader);
     fclose(stream);
     return result == 0 ? 0 : -1;
 }

@@ -2,43 +2,62 @@
 #include "conf_internal.h"
 
 #include <stdlib.h>
+#include <string.h>
 
 namespace {
 
 bool ends_cleanly(const char *rest) {
-    rest = skip_blanks(rest);
+    rest = conf_blanks_end(rest);
     return *rest == '\0' || *rest == '#';
 }
 
 // An assignment, or the opening of a braces block, for the given layout and
-// section.
+// section. The tokens are cut into the reader's token room; a block's
+// opening line and name are copied out of the line buffer first, since the
+// block's own lines are read over them.
 ConfError parse_assignment(ConfReader *reader, const char *line, const ConfParam *table, int layout,
                            int section) {
     int opening_line = reader->line_number;
-    char *name = nullptr;
-    const char *value_part = get_token(line, &name, TOKEN_NAME);
+    char *name = reader->tokens;
+    size_t name_length = 0;
+    const char *value_part = cut_token(line, name, &name_length, TOKEN_NAME);
     if (value_part == nullptr) {
         return CONF_SYNTAX_ERROR;
     }
-    ConfError error = CONF_OK;
     if (*value_part == '{') {
-        error = ends_cleanly(value_part + 1)
-                    ? read_block(reader, name, table, layout, section, line, opening_line)
-                    : CONF_SYNTAX_ERROR;
-    } else {
-        char *value = nullptr;
-        if (get_token(value_part, &value, TOKEN_VALUE) == nullptr) {
-            error = CONF_SYNTAX_ERROR;
-        } else {
-            error = store_value(table, name, value, layout, section);
+        if (!ends_cleanly(value_part + 1)) {
+            return CONF_SYNTAX_ERROR;
         }
-        free(value);
+        const char *held_line = nullptr;
+        const char *held_name = nullptr;
+        if (!conf_reader_hold(reader, line, name, &held_line, &held_name)) {
+            return CONF_NO_MEMORY;
+        }
+        ConfError error =
+            read_block(reader, held_name, table, layout, section, held_line, opening_line);
+        reader->line = reader->held; // a failure is reported with the opening line
+        return error;
     }
-    free(name);
-    return error;
+    char *value = name + name_length + 1;
+    if (cut_token(value_part, value, nullptr, TOKEN_VALUE) == nullptr) {
+        return CONF_SYNTAX_ERROR;
+    }
+    return store_value_cached(table, name, value, layout, section, &reader->cache);
 }
 
-ConfError parse_header(const char *line, const ConfParam *table, SectionLoad *sections) {
+ConfError parse_header(ConfReader *reader, const char *line, const ConfParam *table,
+                       SectionLoad *sections) {
+    // The name is cut first, which changes nothing, so that its slot in the
+    // set of names can be on its way into the cache while the arrays grow;
+    // its failure is still reported after theirs.
+    size_t length = 0;
+    const char *close =
+        cut_token(conf_blanks_end(line + 1), reader->tokens, &length, TOKEN_SECTION);
+    size_t hash = 0;
+    if (close != nullptr) {
+        hash = name_set_hash(reader->tokens);
+        name_set_prefetch(&sections->seen, hash);
+    }
     if (sections->counter < 0 && sections->array_capacity == nullptr) {
         size_t entries = conf_table_length(table);
         sections->array_capacity =
@@ -64,13 +83,21 @@ ConfError parse_header(const char *line, const ConfParam *table, SectionLoad *se
         sections->names = grown;
         sections->names_capacity = wanted;
     }
-    char **name = &sections->names[n];
-    const char *close = get_token(skip_blanks(line + 1), name, TOKEN_SECTION);
     if (close == nullptr) {
         return CONF_SYNTAX_ERROR;
     }
+    // The name is the list's own copy. Memory that runs out here is
+    // reported as for any token, and the header is then malformed.
+    char **name = &sections->names[n];
+    free(*name);
+    *name = static_cast<char *>(conf_malloc(length + 1));
+    if (*name == nullptr) {
+        conf_report_error(CONF_NO_MEMORY, "unknown", 0, "");
+        return CONF_SYNTAX_ERROR;
+    }
+    memcpy(*name, reader->tokens, length + 1);
     // A repeated name is reported before any text after the ']'.
-    error = name_set_add(&sections->seen, *name);
+    error = name_set_add_hashed(&sections->seen, *name, hash);
     if (error != CONF_OK) {
         return error;
     }
@@ -97,7 +124,7 @@ ConfError parse_plain_line(ConfReader *reader, const char *line, const ConfParam
 ConfError parse_sectioned_line(ConfReader *reader, const char *line, const ConfParam *table,
                                SectionLoad *sections) {
     if (*line == '[') {
-        return parse_header(line, table, sections);
+        return parse_header(reader, line, table, sections);
     }
     if (sections->counter < 0) {
         return CONF_SYNTAX_ERROR; // an assignment before the first header
@@ -115,16 +142,17 @@ int conf_load(const char *path, const ConfParam *table, ConfLayout layout) {
         conf_report(CONF_OPEN_FAILED, path, 0, nullptr);
         return -1;
     }
-    ConfReader reader = {path, stream, 0, CONF_OK};
+    ConfReader reader;
+    conf_reader_init(&reader, path, stream);
     SectionLoad sections = {-1, nullptr, 0, nullptr, {nullptr, 0, 0}};
     bool any_line = false;
     for (;;) {
-        char *line = nullptr;
-        const char *first = next_line(stream, &line, &reader.line_number, &reader.read_status);
+        const char *first = conf_reader_next(&reader);
         if (first == nullptr) {
             if (reader.read_status != CONF_OK) {
                 fclose(stream);
                 conf_report_read_failure(&reader);
+                conf_reader_release(&reader);
                 release_section_load(&sections);
                 return -1;
             }
@@ -137,22 +165,24 @@ int conf_load(const char *path, const ConfParam *table, ConfLayout layout) {
         } else if (layout == CONF_SECTIONED) {
             error = parse_sectioned_line(&reader, first, table, &sections);
         } else {
-            free(line);
             fclose(stream);
             conf_report(CONF_INTERNAL_ERROR, path, 0, nullptr);
+            conf_reader_release(&reader);
             release_section_load(&sections);
             return -1;
         }
         if (error != CONF_OK) {
             fclose(stream);
-            conf_report(error, path, reader.line_number, line);
-            free(line);
+            // The current line whole: a block's opening line when the
+            // failure came from its block.
+            conf_report(error, path, reader.line_number, reader.line);
+            conf_reader_release(&reader);
             release_section_load(&sections);
             return -1;
         }
-        free(line);
     }
     fclose(stream);
+    conf_reader_release(&reader);
 
     int count = sections.counter + 1;
     if (layout == CONF_SECTIONED && any_line) {

@@ -5,11 +5,74 @@
 #include <string.h>
 
 namespace {
-bool ends_bare_token(char c, TokenKind kind) {
-    if (c == '\0' || c == ' ' || c == '\t' || c == '#') {
+// Which characters end a bare token: every kind ends at the end of the
+// line, a blank or '#'; a name also at '=', a section name also at ']'.
+enum : unsigned char { ends_any = 1, ends_name = 2, ends_section = 4 };
+
+struct EndTable {
+    unsigned char of[256] = {};
+    EndTable() {
+        of[0] = of[static_cast<unsigned char>(' ')] = of[static_cast<unsigned char>('\t')] =
+            of[static_cast<unsigned char>('#')] = ends_any;
+        of[static_cast<unsigned char>('=')] = ends_name;
+        of[static_cast<unsigned char>(']')] = ends_section;
+    }
+};
+const EndTable end_table;
+
+unsigned char end_mask(TokenKind kind) {
+    switch (kind) {
+    case TOKEN_NAME:
+        return ends_any | ends_name;
+    case TOKEN_SECTION:
+        return ends_any | ends_section;
+    default:
+        return ends_any;
+    }
+}
+
+bool known_kind(TokenKind kind) {
+    return kind == TOKEN_NAME || kind == TOKEN_VALUE || kind == TOKEN_SECTION;
+}
+
+// Finds the token at the start of text: its characters are [*start, *end)
+// and *after is where the text goes on after it (after the closing quote
+// of a quoted token). False for a quote that is never closed.
+bool scan_token(const char *text, TokenKind kind, const char **start, const char **end,
+                const char **after) {
+    if (*text == '"' || *text == '\'') {
+        *start = text + 1;
+        *end = strchr(*start, *text);
+        if (*end == nullptr) {
+            return false;
+        }
+        *after = *end + 1;
         return true;
     }
-    return (kind == TOKEN_NAME && c == '=') || (kind == TOKEN_SECTION && c == ']');
+    const unsigned char mask = end_mask(kind);
+    const char *p = text;
+    while ((end_table.of[static_cast<unsigned char>(*p)] & mask) == 0) {
+        ++p;
+    }
+    *start = text;
+    *end = p;
+    *after = p;
+    return true;
+}
+
+// What must follow a token of this kind, after blanks: the position the
+// token's reader goes on from, or null when it is missing.
+const char *follower(const char *after, TokenKind kind) {
+    after = conf_blanks_end(after);
+    switch (kind) {
+    case TOKEN_NAME:
+        return *after == '=' ? conf_blanks_end(after + 1) : nullptr;
+    case TOKEN_VALUE:
+        return *after == '\0' || *after == '#' ? after : nullptr;
+    case TOKEN_SECTION:
+        return *after == ']' ? after : nullptr;
+    }
+    return nullptr;
 }
 } // namespace
 
@@ -17,25 +80,14 @@ extern "C" {
 
 const char *get_token(const char *text, char **slot, TokenKind kind) {
     *slot = nullptr;
-    if (kind != TOKEN_NAME && kind != TOKEN_VALUE && kind != TOKEN_SECTION) {
+    if (!known_kind(kind)) {
         return nullptr;
     }
-    const char *start = text;
+    const char *start = nullptr;
     const char *end = nullptr;
     const char *after = nullptr;
-    if (*text == '"' || *text == '\'') {
-        start = text + 1;
-        end = strchr(start, *text);
-        if (end == nullptr) {
-            return nullptr;
-        }
-        after = end + 1;
-    } else {
-        end = start;
-        while (!ends_bare_token(*end, kind)) {
-            ++end;
-        }
-        after = end;
+    if (!scan_token(text, kind, &start, &end, &after)) {
+        return nullptr;
     }
 
     size_t length = static_cast<size_t>(end - start);
@@ -47,24 +99,32 @@ const char *get_token(const char *text, char **slot, TokenKind kind) {
     memcpy(token, start, length);
     token[length] = '\0';
 
-    after = skip_blanks(after);
-    const char *result = nullptr;
-    switch (kind) {
-    case TOKEN_NAME:
-        result = *after == '=' ? skip_blanks(after + 1) : nullptr;
-        break;
-    case TOKEN_VALUE:
-        result = *after == '\0' || *after == '#' ? after : nullptr;
-        break;
-    case TOKEN_SECTION:
-        result = *after == ']' ? after : nullptr;
-        break;
-    }
+    const char *result = follower(after, kind);
     if (result == nullptr) {
         free(token);
         return nullptr;
     }
     *slot = token;
+    return result;
+}
+
+const char *cut_token(const char *text, char *out, size_t *length, TokenKind kind) {
+    const char *start = nullptr;
+    const char *end = nullptr;
+    const char *after = nullptr;
+    if (!known_kind(kind) || !scan_token(text, kind, &start, &end, &after)) {
+        return nullptr;
+    }
+    const char *result = follower(after, kind);
+    if (result == nullptr) {
+        return nullptr;
+    }
+    size_t n = static_cast<size_t>(end - start);
+    memcpy(out, start, n);
+    out[n] = '\0';
+    if (length != nullptr) {
+        *length = n;
+    }
     return result;
 }
 }

@@ -102,7 +102,10 @@ ConfError convert_double(const char *text, double *out) {
     return CONF_OK;
 }
 
-ConfError append_to_list(StringListNode **head, const char *text) {
+// Appends at the tail, which is found by walking from the head unless the
+// cache remembers it for this parameter and section.
+ConfError append_to_list(StringListNode **head, const char *text, ListTail *cached,
+                         const ListTail &key) {
     auto *node = static_cast<StringListNode *>(conf_malloc(sizeof(StringListNode)));
     if (node == nullptr) {
         return CONF_NO_MEMORY;
@@ -114,17 +117,29 @@ ConfError append_to_list(StringListNode **head, const char *text) {
     }
     node->next = nullptr;
     StringListNode **link = head;
-    while (*link != nullptr) {
-        link = &(*link)->next;
+    if (cached != nullptr && cached->entry == key.entry && cached->layout == key.layout &&
+        cached->section == key.section && cached->head == *head && *head != nullptr &&
+        cached->tail->next == nullptr) {
+        link = &cached->tail->next;
+    } else {
+        while (*link != nullptr) {
+            link = &(*link)->next;
+        }
     }
     *link = node;
+    if (cached != nullptr) {
+        *cached = key;
+        cached->head = *head;
+        cached->tail = node;
+    }
     return CONF_OK;
 }
 
 // Converts `text` for `type` and writes the result to `destination`, which
 // may be unaligned (an element of a caller's array). Nothing is written on
 // failure.
-ConfError convert_and_store(ParamType type, const char *text, void *destination) {
+ConfError convert_and_store(ParamType type, const char *text, void *destination, ListTail *cached,
+                            const ListTail &key) {
     switch (type) {
     case PARAM_BOOL: {
         int32_t value = 0;
@@ -185,7 +200,7 @@ ConfError convert_and_store(ParamType type, const char *text, void *destination)
         StringListNode *head = nullptr;
         memcpy(&head, destination, sizeof head);
         StringListNode *old_head = head;
-        ConfError error = append_to_list(&head, text);
+        ConfError error = append_to_list(&head, text, cached, key);
         if (error == CONF_OK && head != old_head) {
             memcpy(destination, &head, sizeof head);
         }
@@ -194,6 +209,37 @@ ConfError convert_and_store(ParamType type, const char *text, void *destination)
     default:
         return CONF_INTERNAL_ERROR;
     }
+}
+
+// conf_find_param through the cache's index of name lengths: the same
+// entry, the first in table order whose name compares equal, found by
+// comparing only the names of the same length. Tables too long for the
+// index are searched as they are.
+const ConfParam *find_indexed(StoreCache *cache, const ConfParam *table, const char *name) {
+    if (table == nullptr || name == nullptr) {
+        return nullptr;
+    }
+    if (cache->indexed_table != table) {
+        cache->indexed_table = table;
+        cache->name_count = 0;
+        size_t n = 0;
+        for (; table[n].type != PARAM_END && n < CONF_INDEXED_NAMES; ++n) {
+            cache->name_lengths[n] = table[n].name != nullptr ? strlen(table[n].name) : SIZE_MAX;
+        }
+        if (table[n].type == PARAM_END) {
+            cache->name_count = n;
+        }
+    }
+    if (cache->name_count == 0) {
+        return conf_find_param(table, name);
+    }
+    size_t length = strlen(name);
+    for (size_t i = 0; i < cache->name_count; ++i) {
+        if (cache->name_lengths[i] == length && compare_names(table[i].name, name) == 0) {
+            return &table[i];
+        }
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -214,10 +260,16 @@ const ConfParam *conf_find_param(const ConfParam *table, const char *name) {
 
 ConfError store_value(const ConfParam *table, const char *name, const char *text, int layout,
                       int section) {
+    return store_value_cached(table, name, text, layout, section, nullptr);
+}
+
+ConfError store_value_cached(const ConfParam *table, const char *name, const char *text, int layout,
+                             int section, StoreCache *cache) {
     if (table == nullptr || text == nullptr) {
         return CONF_INTERNAL_ERROR;
     }
-    const ConfParam *entry = conf_find_param(table, name);
+    const ConfParam *entry =
+        cache != nullptr ? find_indexed(cache, table, name) : conf_find_param(table, name);
     if (entry == nullptr) {
         return CONF_UNKNOWN_PARAMETER;
     }
@@ -233,7 +285,13 @@ ConfError store_value(const ConfParam *table, const char *name, const char *text
         }
         destination = array + static_cast<size_t>(section) * conf_element_size(entry->type);
     }
-    return convert_and_store(entry->type, text, destination);
+    ListTail key = {entry, layout == CONF_SECTIONED ? CONF_SECTIONED : CONF_PLAIN,
+                    layout == CONF_SECTIONED ? section : 0, nullptr, nullptr};
+    ListTail *cached = nullptr;
+    if (cache != nullptr && entry->type == PARAM_STRING_LIST) {
+        cached = &cache->tails[static_cast<size_t>(entry - table) % CONF_LIST_TAILS];
+    }
+    return convert_and_store(entry->type, text, destination, cached, key);
 }
 
 int conf_store(const ConfParam *table, const char *name, const char *text, ConfLayout layout,
