@@ -2,7 +2,56 @@
 
 #include <sndfile.h>
 
+#include <cstring>
+#include <fstream>
+
+namespace {
+
+uint32_t little_endian(const unsigned char *bytes) {
+    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+}
+
+// Whether a RIFF WAV file holds the whole of its data chunk. libsndfile
+// reads a file that was cut short as far as it goes, so a tone cut in its
+// samples would play in part, or not at all, and count as played. A data
+// size of 0 or 0xFFFFFFFF (a writer that could not go back to fill it in)
+// says nothing, and a file that is not RIFF WAV is left to libsndfile.
+bool holds_its_data(const std::string &host_path) {
+    std::ifstream in(host_path, std::ios::binary | std::ios::ate);
+    if (!in) {
+        return true;
+    }
+    const auto file_size = static_cast<uint64_t>(in.tellg());
+    unsigned char head[12];
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char *>(head), sizeof head) ||
+        std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0) {
+        return true;
+    }
+    uint64_t offset = sizeof head;
+    unsigned char chunk[8];
+    while (offset + sizeof chunk <= file_size) {
+        in.seekg(static_cast<std::streamoff>(offset));
+        if (!in.read(reinterpret_cast<char *>(chunk), sizeof chunk)) {
+            return true;
+        }
+        const uint32_t size = little_endian(chunk + 4);
+        if (std::memcmp(chunk, "data", 4) == 0) {
+            return size == 0 || size == 0xFFFFFFFFu || offset + sizeof chunk + size <= file_size;
+        }
+        offset += sizeof chunk + size + (size & 1u);
+    }
+    return true;
+}
+
+} // namespace
+
 bool read_wav_file(const std::string &host_path, Sound &sound, std::string &reason) {
+    if (!holds_its_data(host_path)) {
+        reason = host_path + " is cut short: it holds less than its header says";
+        return false;
+    }
     SF_INFO info{};
     SNDFILE *file = sf_open(host_path.c_str(), SFM_READ, &info);
     if (file == nullptr) {
@@ -21,6 +70,8 @@ bool read_wav_file(const std::string &host_path, Sound &sound, std::string &reas
         reason = host_path + " is neither mono nor stereo";
     } else if (info.samplerate < 1000 || info.samplerate > 192000) {
         reason = host_path + " has an unsupported sample rate";
+    } else if (info.frames <= 0) {
+        reason = host_path + " holds no samples"; // nothing would be played
     } else {
         Sound read;
         read.rate = info.samplerate;

@@ -18,7 +18,8 @@ struct Sound {
 // Reads the WAV file at host_path: PCM of 8 or 16 bits (8-bit samples are
 // widened to 16 bits without loss), mono or stereo, at a rate from 1 kHz to
 // 192 kHz. On failure returns false with why in reason: the file is
-// missing or unreadable, not a WAV file, or of another kind of WAV.
+// missing or unreadable, not a WAV file, of another kind of WAV, cut short
+// (it holds less data than its header says) or without samples.
 bool read_wav_file(const std::string &host_path, Sound &sound, std::string &reason);
 
 #endif
