@@ -115,7 +115,10 @@ TEST(ReadLineBuffered, AStreamThatFailsIsNotAnEnd) {
 
 class LoaderLongFiles : public ConfTest {
   protected:
-    std::string path = testing::TempDir() + "conf_long_file.ini";
+    // One file per test, in the test's own scratch folder: the cases run
+    // in parallel, and several builds may run at once.
+    std::string path = std::string("conf_long_file_") +
+                       testing::UnitTest::GetInstance()->current_test_info()->name() + ".ini";
     void TearDown() override {
         unlink(path.c_str());
         ConfTest::TearDown();
