@@ -136,6 +136,7 @@ TEST_F(LongInput, InstallFoldersAtTheLimitsOfTheBuffers) {
         {"247 characters: the location file one byte too long", 247, true, false},
         {"259 characters and the terminator: 520 bytes", 259, true, false},
         {"260 characters and the terminator: 522 bytes", 260, true, false},
+        {"261 characters and the terminator", 261, true, false},
         {"259 characters without a terminator", 259, false, false},
         {"260 characters without a terminator", 260, false, false},
         {"261 characters without a terminator", 261, false, false},
