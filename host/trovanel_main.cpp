@@ -164,9 +164,28 @@ char symbol_of(const std::wstring &path) {
                                                                   : '?';
 }
 
+// The tone delay the command will read: tonedelay of the registry, 100
+// when the settings key lacks it, and the built-in 0 without the key.
+DWORD expected_tone_delay() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Apps\\Trovanel", 0, KEY_READ, &key) !=
+        ERROR_SUCCESS) {
+        return 0;
+    }
+    DWORD delay = 0;
+    DWORD size = sizeof delay;
+    if (RegQueryValueExW(key, L"tonedelay", nullptr, nullptr, reinterpret_cast<LPBYTE>(&delay),
+                         &size) != ERROR_SUCCESS) {
+        delay = 100;
+    }
+    RegCloseKey(key);
+    return delay;
+}
+
 // Shows the dial as it goes: each tone's symbol, and ',' for each pause.
 bool show_dial = true;
 bool dial_started = false;
+DWORD tone_delay = 0;
 SoundCall::Kind last_kind = SoundCall::sleep;
 
 void show_sound(const SoundCall &call) {
@@ -177,12 +196,14 @@ void show_sound(const SoundCall &call) {
         std::printf("Dialing: ");
         dial_started = true;
     }
+    // A sleep right after a tone is the tone delay, unless there is none.
+    bool after_tone_delay = last_kind == SoundCall::play && tone_delay != 0;
     if (call.kind == SoundCall::play) {
         std::printf("%c", symbol_of(call.path));
-    } else if (call.ms == 1000 && last_kind != SoundCall::play) {
-        std::printf(","); // a pause; a sleep right after a tone is the tone delay
+    } else if (call.ms == 1000 && !after_tone_delay) {
+        std::printf(",");
     }
-    last_kind = call.kind;
+    last_kind = after_tone_delay ? SoundCall::sleep : call.kind;
     std::fflush(stdout);
 }
 
@@ -247,6 +268,7 @@ int set_up_platform(const PlatformOptions &options) {
         }
     }
     show_dial = !options.quiet;
+    tone_delay = expected_tone_delay();
     sound_set_observer(show_sound);
     return exit_ok;
 }

@@ -92,9 +92,22 @@ TEST_F(Host, DialsTheChosenNumberAndTheDecoderHearsIt) {
 
 TEST_F(Host, CustomPrefixAndPausesReachTheDecoder) {
     // Mei Lin's mobile from the San Francisco office: 9, then 011 and the number.
-    Outcome outcome = trovanel("dial 3 --script 'select 1001 1; select 1002 1; press 1'");
+    Outcome outcome = trovanel("dial 3 --script 'select 1001 1; select 1002 1; press 1'", false);
     EXPECT_EQ(outcome.status, 0) << outcome.output;
     EXPECT_EQ(decode(recording), "901161255501234");
+    EXPECT_NE(outcome.output.find("Dialing: 9,011612"), std::string::npos) << outcome.output;
+
+    // Without a tone delay the pause still shows as a pause.
+    fs::path registry = device / "no_delay.reg";
+    FILE *file = fopen(registry.c_str(), "w");
+    fputs("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Apps\\Trovanel]\n"
+          "\"tonedelay\"=dword:00000000\n",
+          file);
+    fclose(file);
+    outcome = trovanel("dial 3 --script 'select 1001 1; select 1002 1; press 1' --registry " +
+                           quoted(registry),
+                       false);
+    EXPECT_NE(outcome.output.find("Dialing: 9,011612"), std::string::npos) << outcome.output;
 }
 
 struct ExitCase {
