@@ -60,12 +60,15 @@ typedef struct ListTail {
 enum { CONF_LIST_TAILS = 16, CONF_INDEXED_NAMES = 64 };
 typedef struct StoreCache {
     ListTail tails[CONF_LIST_TAILS];
-    /* The lengths of the names of one table of at most CONF_INDEXED_NAMES
-     * entries, so that a lookup compares only names of the right length
-     * (names of different lengths never compare equal). */
-    const ConfParam *indexed_table; /* null: no index yet */
-    size_t name_count;              /* entries before PARAM_END; 0: too many */
-    size_t name_lengths[CONF_INDEXED_NAMES];
+    /* An index of the names of one table of at most CONF_INDEXED_NAMES
+     * entries: chains of entries, in table order, by a hash of a name's
+     * length and its first and last letters regardless of case, so that a
+     * lookup compares only names that may be equal. */
+    const ConfParam *indexed_table;           /* null: no index yet */
+    int indexed;                              /* 0: the table is too long for it */
+    signed char first_of[CONF_INDEXED_NAMES]; /* by hash; -1: none */
+    signed char next_of[CONF_INDEXED_NAMES];  /* by entry; -1: none */
+    size_t name_lengths[CONF_INDEXED_NAMES];  /* by entry */
 } StoreCache;
 /* store_value that notes and uses list tails in `cache` (null: none). */
 ConfError store_value_cached(const ConfParam *table, const char *name, const char *text, int layout,

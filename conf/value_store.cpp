@@ -211,32 +211,74 @@ ConfError convert_and_store(ParamType type, const char *text, void *destination,
     }
 }
 
-// conf_find_param through the cache's index of name lengths: the same
-// entry, the first in table order whose name compares equal, found by
-// comparing only the names of the same length. Tables too long for the
-// index are searched as they are.
+unsigned char folded(char c) {
+    auto u = static_cast<unsigned char>(c);
+    return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u + ('a' - 'A')) : u;
+}
+
+// Names that compare equal have the same length and the same letters
+// regardless of case, so the same hash.
+size_t name_hash(const char *name, size_t length) {
+    if (length == 0) {
+        return 0;
+    }
+    return (length * 7 + folded(name[0]) * 3 + folded(name[length - 1])) % CONF_INDEXED_NAMES;
+}
+
+void build_index(StoreCache *cache, const ConfParam *table) {
+    cache->indexed_table = table;
+    cache->indexed = 0;
+    size_t n = 0;
+    while (n < CONF_INDEXED_NAMES && table[n].type != PARAM_END) {
+        ++n;
+    }
+    if (table[n].type != PARAM_END) {
+        return; // too long: searched as it is
+    }
+    memset(cache->first_of, -1, sizeof cache->first_of);
+    memset(cache->next_of, -1, sizeof cache->next_of);
+    signed char last_of[CONF_INDEXED_NAMES];
+    memset(last_of, -1, sizeof last_of);
+    for (size_t i = 0; i < n; ++i) {
+        if (table[i].name == nullptr) {
+            continue; // never matches
+        }
+        size_t length = strlen(table[i].name);
+        size_t h = name_hash(table[i].name, length);
+        cache->name_lengths[i] = length;
+        auto entry = static_cast<signed char>(i);
+        if (last_of[h] < 0) {
+            cache->first_of[h] = entry;
+        } else {
+            cache->next_of[static_cast<size_t>(last_of[h])] = entry;
+        }
+        last_of[h] = entry;
+    }
+    cache->indexed = 1;
+}
+
+// conf_find_param through the cache's index: the same entry, the first in
+// table order whose name compares equal, found among the entries of the
+// name's hash, which are chained in table order.
 const ConfParam *find_indexed(StoreCache *cache, const ConfParam *table, const char *name) {
     if (table == nullptr || name == nullptr) {
         return nullptr;
     }
     if (cache->indexed_table != table) {
-        cache->indexed_table = table;
-        cache->name_count = 0;
-        size_t n = 0;
-        for (; table[n].type != PARAM_END && n < CONF_INDEXED_NAMES; ++n) {
-            cache->name_lengths[n] = table[n].name != nullptr ? strlen(table[n].name) : SIZE_MAX;
-        }
-        if (table[n].type == PARAM_END) {
-            cache->name_count = n;
-        }
+        build_index(cache, table);
     }
-    if (cache->name_count == 0) {
+    if (!cache->indexed) {
         return conf_find_param(table, name);
     }
     size_t length = strlen(name);
-    for (size_t i = 0; i < cache->name_count; ++i) {
-        if (cache->name_lengths[i] == length && compare_names(table[i].name, name) == 0) {
-            return &table[i];
+    for (int i = cache->first_of[name_hash(name, length)]; i >= 0;
+         i = cache->next_of[static_cast<size_t>(i)]) {
+        auto entry = static_cast<size_t>(i);
+        // Most names are written as the table spells them: the same bytes
+        // are equal names without lower-casing a letter.
+        if (cache->name_lengths[entry] == length && (memcmp(table[entry].name, name, length) == 0 ||
+                                                     compare_names(table[entry].name, name) == 0)) {
+            return &table[entry];
         }
     }
     return nullptr;

@@ -290,6 +290,39 @@ TEST_F(LoaderLongFiles, LongValuesAndNamesLoadWhole) {
     free(fetched);
 }
 
+// The loader looks names up through an index of the table; a lookup still
+// takes the first entry, in table order, whose name is equal regardless of
+// case, skips entries without a name, and finds names in tables of any
+// length.
+TEST_F(LoaderLongFiles, LookupsTakeTheFirstEntryOfTheName) {
+    write_file(path, "dup = 1\nk_last = 5\nK0 = 2\nName = 3\n");
+    for (size_t size : {8, 70}) {
+        reports().clear();
+        std::vector<int> values(size, -1);
+        std::vector<std::string> names;
+        for (size_t i = 0; i < size; ++i) {
+            names.push_back("k" + std::to_string(i));
+        }
+        names[1] = "Name"; // the name whose entry has no name comes after it
+        names[3] = "Dup";
+        names[5] = "DUP";
+        names[size - 1] = "k_last";
+        std::vector<ConfParam> table;
+        for (size_t i = 0; i < size; ++i) {
+            table.push_back({names[i].c_str(), PARAM_INT, &values[i]});
+        }
+        table[2].name = nullptr;
+        table.push_back({nullptr, PARAM_END, nullptr});
+        ASSERT_EQ(conf_load(path.c_str(), table.data(), CONF_PLAIN), 0) << size;
+        EXPECT_TRUE(reports().empty());
+        EXPECT_EQ(values[3], 1) << size;
+        EXPECT_EQ(values[5], -1) << size;
+        EXPECT_EQ(values[size - 1], 5) << size;
+        EXPECT_EQ(values[0], 2) << size;
+        EXPECT_EQ(values[1], 3) << size;
+    }
+}
+
 // Every allocation of a load or a fetch of a file with long lines and
 // blocks fails in turn: the call fails after naming the memory, never
 // succeeding with part of the file.
