@@ -206,6 +206,44 @@ Result measure(const std::string &tool, const std::string &kind, const std::stri
             },
             nothing);
     }
+    if (tool == "fgets_copies") {
+        // The floor plus what any loader must allocate for this caller: a
+        // heap copy of every value and of every section name.
+        std::vector<char *> copies;
+        return repeat(
+            min_runs,
+            [&] {
+                FILE *stream = std::fopen(path.c_str(), "r");
+                if (stream == nullptr) {
+                    return false;
+                }
+                char buffer[4096];
+                while (std::fgets(buffer, sizeof buffer, stream) != nullptr) {
+                    const char *text = buffer[0] == '[' ? buffer + 1 : std::strchr(buffer, '=');
+                    if (text == nullptr) {
+                        continue;
+                    }
+                    text += text[0] == '=';
+                    size_t length = std::strcspn(text, "]\n");
+                    auto *copy = static_cast<char *>(std::malloc(length + 1));
+                    if (copy == nullptr) {
+                        std::fclose(stream);
+                        return false;
+                    }
+                    std::memcpy(copy, text, length);
+                    copy[length] = '\0';
+                    copies.push_back(copy);
+                }
+                std::fclose(stream);
+                return !copies.empty();
+            },
+            [&] {
+                for (char *copy : copies) {
+                    std::free(copy);
+                }
+                copies.clear();
+            });
+    }
     if (tool == "conf_load") {
         Tables tables(kind, sections);
         int expected = kind == "sectioned" ? sections : 0;
@@ -386,6 +424,7 @@ struct Goal {
     std::string text;
     std::string measured;
     bool met;
+    bool reference = false; // context for a goal, not a goal itself
 };
 
 // Whether a comma-separated filter (empty: everything) names `name`.
@@ -412,6 +451,7 @@ int run_driver(const std::string &folder, int rounds, int runs, const std::strin
     };
     const Tool tools[] = {
         {"fgets", "floor: `fgets` loop"},
+        {"fgets_copies", "floor and a heap copy of every value and section name"},
         {"conf_load", "`conf_load`"},
         {"conf_fetch_last", "`conf_fetch`, last key"},
         {"conf_fetch_first", "`conf_fetch`, first section's key"},
@@ -435,7 +475,8 @@ int run_driver(const std::string &folder, int rounds, int runs, const std::strin
         for (const Tool &tool : tools) {
             std::string name = tool.name;
             if (!chosen(tool_filter, name) ||
-                (name == "conf_fetch_first" && set.kind != "sectioned") ||
+                ((name == "conf_fetch_first" || name == "fgets_copies") &&
+                 set.kind != "sectioned") ||
                 (name == "iniparser" && set.kind == "blocks")) {
                 continue; // a fetch from the first section needs sections; iniparser has no lists
             }
@@ -516,6 +557,17 @@ int run_driver(const std::string &folder, int rounds, int runs, const std::strin
                              format("%.0f%%", share * 100), share >= 0.4});
         }
     }
+    for (const DataSet &set : sets) {
+        if (both(set.name, "conf_load", "fgets_copies") && both(set.name, "fgets", "fgets")) {
+            double share = min_of(set.name, "fgets") / min_of(set.name, "fgets_copies");
+            double load = min_of(set.name, "fgets_copies") / min_of(set.name, "conf_load");
+            goals.push_back(
+                {"the floor with a heap copy of every value and section name, " + set.name,
+                 format("%.0f%% of the floor's speed", share * 100) +
+                     format("; `conf_load` %.0f%% of its speed", load * 100),
+                 true, true});
+        }
+    }
     if (both("sections_1000", "conf_load", "conf_load") &&
         both("sections_100000", "conf_load", "conf_load")) {
         double small =
@@ -543,7 +595,11 @@ int run_driver(const std::string &folder, int rounds, int runs, const std::strin
     }
     std::printf("\ngoals:\n");
     for (const Goal &g : goals) {
-        std::printf("  %-4s %s: %s\n", g.met ? "met" : "NOT", g.text.c_str(), g.measured.c_str());
+        std::printf("  %-4s %s: %s\n",
+                    g.reference ? "ref"
+                    : g.met     ? "met"
+                                : "NOT",
+                    g.text.c_str(), g.measured.c_str());
     }
 
     if (!markdown_path.empty()) {
@@ -585,7 +641,9 @@ int run_driver(const std::string &folder, int rounds, int runs, const std::strin
         std::fprintf(md, "| goal | measured | |\n|---|---:|---|\n");
         for (const Goal &g : goals) {
             std::fprintf(md, "| %s | %s | %s |\n", g.text.c_str(), g.measured.c_str(),
-                         g.met ? "met" : "**not met**");
+                         g.reference ? "for comparison"
+                         : g.met     ? "met"
+                                     : "**not met**");
         }
         std::fclose(md);
     }
