@@ -82,9 +82,22 @@ ConfError grow_section_arrays(const ConfParam *table, int *counter, size_t *capa
 /* Number of entries before PARAM_END. */
 size_t conf_table_length(const ConfParam *table);
 
-/* Replaces the module's section list with `names` (count entries, owned by
- * the list from now on) and sets section_count. */
-void conf_install_sections(char **names, int count, int capacity);
+/* Section names are the library's own, so they are kept in blocks of many
+ * names each rather than in an allocation per name; all of a list's names
+ * are released together with the list. */
+typedef struct NameBlock NameBlock;
+typedef struct NameArena {
+    NameBlock *blocks; /* the newest first */
+} NameArena;
+/* A copy of the first `length` bytes of text and a terminator, or null when
+ * memory runs out. */
+char *name_arena_copy(NameArena *arena, const char *text, size_t length);
+void name_arena_free(NameArena *arena);
+
+/* Replaces the module's section list with `names` (count entries, their
+ * texts in `arena`; both owned by the list from now on) and sets
+ * section_count. */
+void conf_install_sections(char **names, int count, int capacity, NameArena *arena);
 
 /* --- a set of names compared without regard to case ------------------- */
 typedef struct NameSlot {
@@ -179,7 +192,8 @@ void conf_report_read_failure(const ConfReader *reader);
 /* Sections read so far by one sectioned load. */
 typedef struct SectionLoad {
     int counter;  /* -1 before the first header */
-    char **names; /* counter + 1 entries */
+    char **names; /* counter + 1 entries, their texts in `arena` */
+    NameArena arena;
     int names_capacity;
     size_t *array_capacity; /* per table entry */
     NameSet seen;

@@ -89,13 +89,11 @@ ConfError parse_header(ConfReader *reader, const char *line, const ConfParam *ta
     // The name is the list's own copy. Memory that runs out here is
     // reported as for any token, and the header is then malformed.
     char **name = &sections->names[n];
-    free(*name);
-    *name = static_cast<char *>(conf_malloc(length + 1));
+    *name = name_arena_copy(&sections->arena, reader->tokens, length);
     if (*name == nullptr) {
         conf_report_error(CONF_NO_MEMORY, "unknown", 0, "");
         return CONF_SYNTAX_ERROR;
     }
-    memcpy(*name, reader->tokens, length + 1);
     // A repeated name is reported before any text after the ']'.
     error = name_set_add_hashed(&sections->seen, *name, hash);
     if (error != CONF_OK) {
@@ -105,10 +103,8 @@ ConfError parse_header(ConfReader *reader, const char *line, const ConfParam *ta
 }
 
 void release_section_load(SectionLoad *sections) {
-    for (int i = 0; i < sections->names_capacity; ++i) {
-        free(sections->names[i]);
-    }
     free(sections->names);
+    name_arena_free(&sections->arena);
     free(sections->array_capacity);
     name_set_free(&sections->seen);
 }
@@ -144,7 +140,7 @@ int conf_load(const char *path, const ConfParam *table, ConfLayout layout) {
     }
     ConfReader reader;
     conf_reader_init(&reader, path, stream);
-    SectionLoad sections = {-1, nullptr, 0, nullptr, {nullptr, 0, 0}};
+    SectionLoad sections = {-1, nullptr, {nullptr}, 0, nullptr, {nullptr, 0, 0}};
     bool any_line = false;
     for (;;) {
         const char *first = conf_reader_next(&reader);
@@ -187,9 +183,10 @@ int conf_load(const char *path, const ConfParam *table, ConfLayout layout) {
     int count = sections.counter + 1;
     if (layout == CONF_SECTIONED && any_line) {
         // The new list takes over the names; the earlier list is released.
-        conf_install_sections(sections.names, count, sections.names_capacity);
+        conf_install_sections(sections.names, count, sections.names_capacity, &sections.arena);
         sections.names = nullptr;
         sections.names_capacity = 0;
+        sections.arena.blocks = nullptr;
     } else {
         section_count = 0;
     }

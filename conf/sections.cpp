@@ -9,19 +9,30 @@ extern "C" {
 int section_count = 0;
 }
 
+struct NameBlock {
+    NameBlock *next;
+    size_t used;
+    size_t size;
+    char *text() { return reinterpret_cast<char *>(this + 1); }
+};
+
 namespace {
-// The list owns names[0] to names[length - 1]; section_count never exceeds
-// length. A plain load sets section_count to 0 and keeps the names, which
-// are released when a later list replaces them.
+// Room for the names of many sections; a longer name gets a block of its
+// own.
+const size_t name_block_size = 16 * 1024;
+
+// The list owns names[0] to names[length - 1], whose texts are in the
+// arena; section_count never exceeds length. A plain load sets
+// section_count to 0 and keeps the names, which are released when a later
+// list replaces them.
 char **names = nullptr;
 int length = 0;
 int capacity = 0;
+NameArena arena = {nullptr};
 
 void release_names() {
-    for (int i = 0; i < length; ++i) {
-        free(names[i]);
-    }
     free(names);
+    name_arena_free(&arena);
     names = nullptr;
     length = 0;
     capacity = 0;
@@ -69,6 +80,34 @@ ConfError grow_array(const ConfParam *entry, int n, size_t *entry_capacity) {
 
 extern "C" {
 
+char *name_arena_copy(NameArena *names_arena, const char *text, size_t text_length) {
+    NameBlock *block = names_arena->blocks;
+    if (block == nullptr || block->size - block->used < text_length + 1) {
+        size_t size = text_length + 1 > name_block_size ? text_length + 1 : name_block_size;
+        block = static_cast<NameBlock *>(conf_malloc(sizeof(NameBlock) + size));
+        if (block == nullptr) {
+            return nullptr;
+        }
+        block->next = names_arena->blocks;
+        block->used = 0;
+        block->size = size;
+        names_arena->blocks = block;
+    }
+    char *copy = block->text() + block->used;
+    memcpy(copy, text, text_length);
+    copy[text_length] = '\0';
+    block->used += text_length + 1;
+    return copy;
+}
+
+void name_arena_free(NameArena *names_arena) {
+    while (names_arena->blocks != nullptr) {
+        NameBlock *next = names_arena->blocks->next;
+        free(names_arena->blocks);
+        names_arena->blocks = next;
+    }
+}
+
 size_t conf_table_length(const ConfParam *table) {
     size_t n = 0;
     if (table != nullptr) {
@@ -96,11 +135,12 @@ ConfError grow_section_arrays(const ConfParam *table, int *counter, size_t *capa
     return CONF_OK;
 }
 
-void conf_install_sections(char **new_names, int count, int new_capacity) {
+void conf_install_sections(char **new_names, int count, int new_capacity, NameArena *new_arena) {
     release_names();
     names = new_names;
     length = count;
     capacity = new_capacity;
+    arena = *new_arena;
     section_count = count;
 }
 
@@ -126,14 +166,14 @@ int conf_add_section(const ConfParam *table, const char *name) {
         names = grown;
         capacity = wanted;
     }
-    char *copy = conf_strdup(name);
+    // A name that this one replaces (after a plain load) stays in the arena
+    // until the list is replaced.
+    char *copy = name_arena_copy(&arena, name, strlen(name));
     if (copy == nullptr) {
         conf_report_error(CONF_NO_MEMORY, "unknown", 0, "");
         return -1;
     }
-    if (position < length) {
-        free(names[position]);
-    } else {
+    if (position >= length) {
         length = position + 1;
     }
     names[position] = copy;
