@@ -3,6 +3,7 @@
 // (the C library's iconv) and charset_windows.cpp (the system's code pages).
 
 #include "contacts_internal.h"
+#include "utf8_text.h"
 
 #include <cstdint>
 
@@ -14,42 +15,9 @@ const char replacement[] = "\xEF\xBF\xBD"; // U+FFFD
 
 // The length of the valid UTF-8 character at text[at], or 0.
 size_t utf8_length(const std::string &text, size_t at) {
-    auto b = static_cast<unsigned char>(text[at]);
-    if (b < 0x80) {
-        return 1;
-    }
-    size_t length;
-    uint32_t c;
-    uint32_t min;
-    if (b >= 0xC2 && b <= 0xDF) {
-        length = 2;
-        c = b & 0x1Fu;
-        min = 0x80;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        length = 3;
-        c = b & 0x0Fu;
-        min = 0x800;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        length = 4;
-        c = b & 0x07u;
-        min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (text.size() - at < length) {
-        return 0;
-    }
-    for (size_t k = 1; k < length; ++k) {
-        auto next = static_cast<unsigned char>(text[at + k]);
-        if ((next & 0xC0) != 0x80) {
-            return 0;
-        }
-        c = (c << 6) | (next & 0x3Fu);
-    }
-    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-        return 0;
-    }
-    return length;
+    uint32_t c = 0;
+    return utf8_text::decode(reinterpret_cast<const unsigned char *>(text.data()) + at,
+                             text.size() - at, c);
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 // the line; the reader never reads outside the bytes it was given.
 
 #include "registry_internal.h"
+#include "utf8_text.h"
 
 #include <cstdint>
 #include <cstring>
@@ -72,45 +73,8 @@ std::string quote(const std::wstring &text) {
     return "\"" + to_utf8(shown) + (text.size() > limit ? "...\"" : "\"");
 }
 
-// Decodes strict UTF-8 (no overlong forms, surrogates or values past
-// U+10FFFF). Returns the count of bytes used for one character at p, or 0
-// when the bytes there are not valid UTF-8.
 size_t utf8_char(const unsigned char *p, size_t n, uint32_t &c) {
-    unsigned char b = p[0];
-    if (b < 0x80) {
-        c = b;
-        return 1;
-    }
-    size_t length;
-    uint32_t min;
-    if (b >= 0xC2 && b <= 0xDF) {
-        length = 2;
-        c = b & 0x1Fu;
-        min = 0x80;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        length = 3;
-        c = b & 0x0Fu;
-        min = 0x800;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        length = 4;
-        c = b & 0x07u;
-        min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (n < length) {
-        return 0;
-    }
-    for (size_t k = 1; k < length; ++k) {
-        if ((p[k] & 0xC0) != 0x80) {
-            return 0;
-        }
-        c = (c << 6) | (p[k] & 0x3Fu);
-    }
-    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-        return 0;
-    }
-    return length;
+    return utf8_text::decode(p, n, c);
 }
 
 bool valid_utf8(const unsigned char *p, size_t n) {

@@ -4,6 +4,7 @@
 #include "registry_control.h"
 #include "registry_internal.h"
 #include "stand_in_registry.h"
+#include "utf8_text.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -294,17 +295,7 @@ LSTATUS folded_path(HKEY root, const WCHAR *subkey, std::wstring &path) {
 }
 
 void copy_message(const std::string &message, char *error, size_t error_size) {
-    if (error == nullptr || error_size == 0) {
-        return;
-    }
-    size_t length = message.size() < error_size - 1 ? message.size() : error_size - 1;
-    // Cut at a character boundary of the UTF-8 text.
-    while (length > 0 && length < message.size() &&
-           (static_cast<unsigned char>(message[length]) & 0xC0) == 0x80) {
-        --length;
-    }
-    std::memcpy(error, message.data(), length);
-    error[length] = '\0';
+    utf8_text::copy_cut(message, error, error_size);
 }
 
 int load(const std::string &source, const unsigned char *data, size_t size, char *error,
