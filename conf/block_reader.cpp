@@ -26,12 +26,14 @@ ConfError read_block(ConfReader *reader, const char *name, const ConfParam *tabl
             }
             return clean ? CONF_OK : CONF_SILENT;
         }
-        char *value = reader->tokens;
-        if (cut_token(first, value, nullptr, TOKEN_VALUE) == nullptr) {
+        const char *value = nullptr;
+        size_t length = 0;
+        if (find_token(first, &value, &length, TOKEN_VALUE) == nullptr) {
             conf_report(CONF_SYNTAX_ERROR, reader->file, reader->line_number, line);
             return CONF_SILENT;
         }
-        ConfError error = store_value_cached(table, name, value, layout, section, &reader->cache);
+        ConfError error = store_value_token(table, name, value, length, reader->tokens, layout,
+                                            section, &reader->cache);
         if (error == CONF_UNKNOWN_PARAMETER) {
             // The name belongs to the opening line, so that is where it is wrong.
             conf_report(error, reader->file, opening_line, opening_text);

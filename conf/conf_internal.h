@@ -73,6 +73,11 @@ typedef struct StoreCache {
 /* store_value that notes and uses list tails in `cache` (null: none). */
 ConfError store_value_cached(const ConfParam *table, const char *name, const char *text, int layout,
                              int section, StoreCache *cache);
+/* The same for a value token found in a line (find_token): its `length`
+ * bytes at `start`, not terminated; `room` has space for them and a
+ * terminator. */
+ConfError store_value_token(const ConfParam *table, const char *name, const char *start,
+                            size_t length, char *room, int layout, int section, StoreCache *cache);
 
 /* Opens the next section: increments *counter and gives every per-section
  * array of the table an element for it. `capacity`, when not null, holds
@@ -143,6 +148,9 @@ const char *get_token(const char *text, char **slot, TokenKind kind);
  * room for the text's length plus one, and its length goes to *length
  * (unless null). Null, with out undefined, for a malformed token. */
 const char *cut_token(const char *text, char *out, size_t *length, TokenKind kind);
+/* cut_token without the copy: the token's characters are the *length bytes
+ * at *start, in text. */
+const char *find_token(const char *text, const char **start, size_t *length, TokenKind kind);
 
 /* --- reading files ------------------------------------------------------ */
 /* One file being read by the loader or the fetch: its name for reports,

@@ -54,13 +54,14 @@ int fetch_value(ConfReader *reader, const char *first, const char *value_part, s
         *result = 0;
         return 0;
     }
-    char *value = reader->tokens + used;
-    if (cut_token(value_part, value, nullptr, TOKEN_VALUE) == nullptr) {
+    const char *value = nullptr;
+    size_t length = 0;
+    if (find_token(value_part, &value, &length, TOKEN_VALUE) == nullptr) {
         conf_report(CONF_SYNTAX_ERROR, reader->file, reader->line_number, reader->line);
         return -1;
     }
-    ConfError error =
-        store_value_cached(table, table[0].name, value, CONF_PLAIN, 0, &reader->cache);
+    ConfError error = store_value_token(table, table[0].name, value, length, reader->tokens + used,
+                                        CONF_PLAIN, 0, &reader->cache);
     if (error != CONF_OK) {
         conf_report(error, reader->file, reader->line_number, reader->line);
         return -1;

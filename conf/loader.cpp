@@ -38,11 +38,13 @@ ConfError parse_assignment(ConfReader *reader, const char *line, const ConfParam
         reader->line = reader->held; // a failure is reported with the opening line
         return error;
     }
-    char *value = name + name_length + 1;
-    if (cut_token(value_part, value, nullptr, TOKEN_VALUE) == nullptr) {
+    const char *value = nullptr;
+    size_t length = 0;
+    if (find_token(value_part, &value, &length, TOKEN_VALUE) == nullptr) {
         return CONF_SYNTAX_ERROR;
     }
-    return store_value_cached(table, name, value, layout, section, &reader->cache);
+    return store_value_token(table, name, value, length, name + name_length + 1, layout, section,
+                             &reader->cache);
 }
 
 ConfError parse_header(ConfReader *reader, const char *line, const ConfParam *table,

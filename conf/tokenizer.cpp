@@ -49,10 +49,18 @@ bool scan_token(const char *text, TokenKind kind, const char **start, const char
         *after = *end + 1;
         return true;
     }
+    // Most tokens are short and end within the first characters; a long
+    // one is searched on by the C library, which looks at many characters
+    // at a time.
     const unsigned char mask = end_mask(kind);
     const char *p = text;
-    while ((end_table.of[static_cast<unsigned char>(*p)] & mask) == 0) {
-        ++p;
+    for (int i = 0; i < 32; ++i, ++p) {
+        if ((end_table.of[static_cast<unsigned char>(*p)] & mask) != 0) {
+            break;
+        }
+    }
+    if ((end_table.of[static_cast<unsigned char>(*p)] & mask) == 0) {
+        p += strcspn(p, kind == TOKEN_NAME ? " \t#=" : kind == TOKEN_SECTION ? " \t#]" : " \t#");
     }
     *start = text;
     *end = p;
@@ -108,18 +116,26 @@ const char *get_token(const char *text, char **slot, TokenKind kind) {
     return result;
 }
 
-const char *cut_token(const char *text, char *out, size_t *length, TokenKind kind) {
-    const char *start = nullptr;
+const char *find_token(const char *text, const char **start, size_t *length, TokenKind kind) {
     const char *end = nullptr;
     const char *after = nullptr;
-    if (!known_kind(kind) || !scan_token(text, kind, &start, &end, &after)) {
+    if (!known_kind(kind) || !scan_token(text, kind, start, &end, &after)) {
         return nullptr;
     }
     const char *result = follower(after, kind);
+    if (result != nullptr) {
+        *length = static_cast<size_t>(end - *start);
+    }
+    return result;
+}
+
+const char *cut_token(const char *text, char *out, size_t *length, TokenKind kind) {
+    const char *start = nullptr;
+    size_t n = 0;
+    const char *result = find_token(text, &start, &n, kind);
     if (result == nullptr) {
         return nullptr;
     }
-    size_t n = static_cast<size_t>(end - start);
     memcpy(out, start, n);
     out[n] = '\0';
     if (length != nullptr) {

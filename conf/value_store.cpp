@@ -102,15 +102,25 @@ ConfError convert_double(const char *text, double *out) {
     return CONF_OK;
 }
 
+// A heap copy of the first `length` bytes of text, with a terminator.
+char *copy_text(const char *text, size_t length) {
+    auto *copy = static_cast<char *>(conf_malloc(length + 1));
+    if (copy != nullptr) {
+        memcpy(copy, text, length);
+        copy[length] = '\0';
+    }
+    return copy;
+}
+
 // Appends at the tail, which is found by walking from the head unless the
 // cache remembers it for this parameter and section.
-ConfError append_to_list(StringListNode **head, const char *text, ListTail *cached,
+ConfError append_to_list(StringListNode **head, const char *text, size_t length, ListTail *cached,
                          const ListTail &key) {
     auto *node = static_cast<StringListNode *>(conf_malloc(sizeof(StringListNode)));
     if (node == nullptr) {
         return CONF_NO_MEMORY;
     }
-    node->text = conf_strdup(text);
+    node->text = copy_text(text, length);
     if (node->text == nullptr) {
         free(node);
         return CONF_NO_MEMORY;
@@ -138,8 +148,10 @@ ConfError append_to_list(StringListNode **head, const char *text, ListTail *cach
 // Converts `text` for `type` and writes the result to `destination`, which
 // may be unaligned (an element of a caller's array). Nothing is written on
 // failure.
-ConfError convert_and_store(ParamType type, const char *text, void *destination, ListTail *cached,
-                            const ListTail &key) {
+// Texts are taken as the first `length` bytes of text; the numbers and
+// booleans need text to end there.
+ConfError convert_and_store(ParamType type, const char *text, size_t length, void *destination,
+                            ListTail *cached, const ListTail &key) {
     switch (type) {
     case PARAM_BOOL: {
         int32_t value = 0;
@@ -150,7 +162,7 @@ ConfError convert_and_store(ParamType type, const char *text, void *destination,
         return error;
     }
     case PARAM_STRING: {
-        char *copy = conf_strdup(text);
+        char *copy = copy_text(text, length);
         if (copy == nullptr) {
             return CONF_NO_MEMORY;
         }
@@ -200,7 +212,7 @@ ConfError convert_and_store(ParamType type, const char *text, void *destination,
         StringListNode *head = nullptr;
         memcpy(&head, destination, sizeof head);
         StringListNode *old_head = head;
-        ConfError error = append_to_list(&head, text, cached, key);
+        ConfError error = append_to_list(&head, text, length, cached, key);
         if (error == CONF_OK && head != old_head) {
             memcpy(destination, &head, sizeof head);
         }
@@ -305,16 +317,13 @@ ConfError store_value(const ConfParam *table, const char *name, const char *text
     return store_value_cached(table, name, text, layout, section, nullptr);
 }
 
-ConfError store_value_cached(const ConfParam *table, const char *name, const char *text, int layout,
-                             int section, StoreCache *cache) {
-    if (table == nullptr || text == nullptr) {
-        return CONF_INTERNAL_ERROR;
-    }
-    const ConfParam *entry =
-        cache != nullptr ? find_indexed(cache, table, name) : conf_find_param(table, name);
-    if (entry == nullptr) {
-        return CONF_UNKNOWN_PARAMETER;
-    }
+} // extern "C"
+
+namespace {
+
+// The store for the parameter once it is found; text holds length bytes.
+ConfError store_into(const ConfParam *table, const ConfParam *entry, const char *text,
+                     size_t length, int layout, int section, StoreCache *cache) {
     if (!conf_valid_type(entry->type) || entry->target == nullptr) {
         return CONF_INTERNAL_ERROR;
     }
@@ -333,7 +342,43 @@ ConfError store_value_cached(const ConfParam *table, const char *name, const cha
     if (cache != nullptr && entry->type == PARAM_STRING_LIST) {
         cached = &cache->tails[static_cast<size_t>(entry - table) % CONF_LIST_TAILS];
     }
-    return convert_and_store(entry->type, text, destination, cached, key);
+    return convert_and_store(entry->type, text, length, destination, cached, key);
+}
+
+} // namespace
+
+extern "C" {
+
+ConfError store_value_cached(const ConfParam *table, const char *name, const char *text, int layout,
+                             int section, StoreCache *cache) {
+    if (table == nullptr || text == nullptr) {
+        return CONF_INTERNAL_ERROR;
+    }
+    const ConfParam *entry =
+        cache != nullptr ? find_indexed(cache, table, name) : conf_find_param(table, name);
+    if (entry == nullptr) {
+        return CONF_UNKNOWN_PARAMETER;
+    }
+    return store_into(table, entry, text, strlen(text), layout, section, cache);
+}
+
+ConfError store_value_token(const ConfParam *table, const char *name, const char *start,
+                            size_t length, char *room, int layout, int section, StoreCache *cache) {
+    if (table == nullptr) {
+        return CONF_INTERNAL_ERROR;
+    }
+    const ConfParam *entry = find_indexed(cache, table, name);
+    if (entry == nullptr) {
+        return CONF_UNKNOWN_PARAMETER;
+    }
+    // A text is copied once, straight from the line; anything else is
+    // converted from a terminated copy in the room.
+    if (entry->type != PARAM_STRING && entry->type != PARAM_STRING_LIST) {
+        memcpy(room, start, length);
+        room[length] = '\0';
+        start = room;
+    }
+    return store_into(table, entry, start, length, layout, section, cache);
 }
 
 int conf_store(const ConfParam *table, const char *name, const char *text, ConfLayout layout,

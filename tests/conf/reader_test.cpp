@@ -102,6 +102,46 @@ TEST(ReadLineBuffered, GivesTheLinesOfTheBareStreamReader) {
     }
 }
 
+// Tokens of any length end where a short one would: at the characters
+// that end their kind, and not at those that are ordinary in it.
+TEST(GetTokenLong, EndAtTheSameCharactersAsShortOnes) {
+    struct Case {
+        TokenKind kind;
+        std::string ending; // what follows the token's characters
+        const char *rest;   // where cut_token's result points, null: malformed
+        char ordinary;      // a character inside the token that ends it not
+    };
+    const Case cases[] = {
+        {TOKEN_NAME, " = v", "v", ']'},      {TOKEN_NAME, "=v", "v", '\''},
+        {TOKEN_NAME, "\t= v", "v", '}'},     {TOKEN_NAME, "#=", nullptr, ']'},
+        {TOKEN_VALUE, "", "", '='},          {TOKEN_VALUE, " # c", "# c", ']'},
+        {TOKEN_VALUE, "\t", "", '"'},        {TOKEN_VALUE, " x", nullptr, '='},
+        {TOKEN_SECTION, "]", "]", '='},      {TOKEN_SECTION, " ] x", "] x", '{'},
+        {TOKEN_SECTION, "#]", nullptr, '='},
+    };
+    for (size_t length : {1, 31, 32, 33, 100, 5000}) {
+        for (const Case &c : cases) {
+            std::string token(length, 't');
+            token[length / 2] = c.ordinary;
+            if (token[0] == '"' || token[0] == '\'') {
+                token[0] = 't';
+            }
+            std::string text = token + c.ending;
+            std::vector<char> out(text.size() + 1);
+            size_t cut = 0;
+            const char *rest = cut_token(text.c_str(), out.data(), &cut, c.kind);
+            if (c.rest == nullptr) {
+                EXPECT_EQ(rest, nullptr) << length << " " << c.ending;
+                continue;
+            }
+            ASSERT_NE(rest, nullptr) << length << " " << c.ending;
+            EXPECT_EQ(std::string(out.data()), token) << length << " " << c.ending;
+            EXPECT_EQ(cut, length);
+            EXPECT_STREQ(rest, c.rest) << length << " " << c.ending;
+        }
+    }
+}
+
 TEST(ReadLineBuffered, AStreamThatFailsIsNotAnEnd) {
     FILE *stream = fopen(TROVANEL_TEST_DATA, "r"); // a folder: reading it fails
     ASSERT_NE(stream, nullptr);
