@@ -118,7 +118,7 @@ size_t conf_table_length(const ConfParam *table) {
     return n;
 }
 
-ConfError grow_section_arrays(const ConfParam *table, int *counter, size_t *capacity) {
+ConfError grow_section_arrays(const ConfParam *table, int *counter, size_t *array_capacity) {
     if (table == nullptr) {
         return CONF_INTERNAL_ERROR;
     }
@@ -127,7 +127,8 @@ ConfError grow_section_arrays(const ConfParam *table, int *counter, size_t *capa
         if (!conf_valid_type(table[i].type) || table[i].target == nullptr) {
             return CONF_INTERNAL_ERROR;
         }
-        ConfError error = grow_array(&table[i], n, capacity != nullptr ? &capacity[i] : nullptr);
+        ConfError error =
+            grow_array(&table[i], n, array_capacity != nullptr ? &array_capacity[i] : nullptr);
         if (error != CONF_OK) {
             return error;
         }
