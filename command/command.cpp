@@ -16,6 +16,7 @@
 
 HINSTANCE module_instance = nullptr;
 HWND owner_window = nullptr;
+void *(*command_alloc)(size_t size) = malloc;
 
 namespace {
 
@@ -128,7 +129,7 @@ void dial_chosen(int kind, DialLocation *location) {
 int run_command(DWORD object_id) {
     read_settings();
 
-    auto *location = static_cast<DialLocation *>(malloc(sizeof(DialLocation)));
+    auto *location = static_cast<DialLocation *>(command_alloc(sizeof(DialLocation)));
     if (location == nullptr) {
         show_error("Halvek memory init error");
         return release_contact();

@@ -34,6 +34,10 @@ extern HINSTANCE module_instance;
 // The window that owns the boxes and the dialog of the running command.
 extern HWND owner_window;
 
+// Where the command takes its location record from; tests replace it to
+// see the command without memory.
+extern void *(*command_alloc)(size_t size);
+
 // Shows an 8-bit message in an error box captioned "Trovanel" and returns
 // the box's result.
 int show_error(const char *text);

@@ -351,6 +351,18 @@ TEST_F(Command, ContactFailuresShowTheirMessage) {
     EXPECT_EQ(object_model_live_objects(), 0);
 }
 
+TEST_F(Command, NoMemoryForTheLocationRecord) {
+    uint32_t id = add_contact({"A", "B", nullptr, "5"});
+    command_alloc = [](size_t) -> void * { return nullptr; };
+    int result = run(id);
+    command_alloc = malloc;
+    EXPECT_EQ(result, 0); // no application object was created
+    EXPECT_EQ(box_texts(), (std::vector<std::wstring>{L"Trovanel: Halvek memory init error"}));
+    EXPECT_TRUE(object_model_calls().empty());
+    EXPECT_TRUE(ui_test_dialogs().empty());
+    EXPECT_EQ(dialed(), "");
+}
+
 TEST_F(Command, NumbersAtTheBufferLimit) {
     // 1023 digits fit the number buffer with its terminator; one more is
     // refused whole rather than cut into somebody else's number.
