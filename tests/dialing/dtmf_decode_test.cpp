@@ -7,6 +7,8 @@
 #include "sound_control.h"
 #include "sound_test_support.h"
 
+#include "../support/shell_run.h"
+
 #include <sndfile.h>
 #include <sys/wait.h>
 
@@ -16,44 +18,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs a shell command; its standard output, and its exit status in status.
-std::string run(const std::string &command, int &status) {
-    std::string output;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        status = -1;
-        return output;
-    }
-    char buffer[512];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        output.append(buffer, n);
-    }
-    const int raw = pclose(pipe);
-    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return output;
-}
-
 // The symbols the decoder heard in the recording, in order.
 std::string decode(const fs::path &recording) {
-    const fs::path raw = fs::path(recording).replace_extension(".raw");
-    int status = -1;
-    const std::string sox_output =
-        run(std::string("'") + TROVANEL_SOX + "' '" + recording.string() +
-                "' -t raw -r 22050 -e signed-integer -b 16 -c 1 '" + raw.string() + "' 2>&1",
-            status);
-    EXPECT_EQ(status, 0) << sox_output;
-    const std::string output = run(std::string("'") + TROVANEL_MULTIMON +
-                                       "' -q -c -a DTMF -t raw '" + raw.string() + "' 2>/dev/null",
-                                   status);
-    EXPECT_EQ(status, 0) << output;
-    std::string symbols;
-    const std::string marker = "DTMF: ";
-    for (size_t at = output.find(marker); at != std::string::npos;
-         at = output.find(marker, at + 1)) {
-        symbols += output[at + marker.size()];
-    }
-    return symbols;
+    const shell_run::Decoded decoded =
+        shell_run::decode_dtmf(TROVANEL_SOX, TROVANEL_MULTIMON, recording.string());
+    EXPECT_EQ(decoded.resampling.status, 0) << decoded.resampling.output;
+    EXPECT_EQ(decoded.decoding.status, 0) << decoded.decoding.output;
+    return decoded.symbols;
 }
 
 sf_count_t frames_of(const fs::path &path) {

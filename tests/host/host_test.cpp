@@ -1,6 +1,8 @@
 // The trovanel program end to end: it loads the module, calls its command
 // for a contact of a copy of the demo device, and the recorded dial is read
 // back by a real DTMF decoder.
+#include "../support/shell_run.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -13,45 +15,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status = -1;
-    std::string output; // standard output and error together
-};
+using shell_run::Outcome;
+using shell_run::shell_quoted;
 
+// The program and what it printed, standard error included; no input.
 Outcome run(const std::string &command) {
-    Outcome outcome;
-    FILE *pipe = popen((command + " 2>&1 </dev/null").c_str(), "r");
-    if (pipe == nullptr) {
-        return outcome;
-    }
-    char buffer[512];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        outcome.output.append(buffer, n);
-    }
-    int raw = pclose(pipe);
-    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return outcome;
-}
-
-std::string quoted(const std::string &text) {
-    return "'" + text + "'";
+    return shell_run::run(command + " 2>&1 </dev/null");
 }
 
 // The symbols a DTMF decoder hears in a recording, in order.
 std::string decode(const fs::path &recording) {
-    fs::path raw = fs::path(recording).replace_extension(".raw");
-    Outcome resampled = run(quoted(TROVANEL_SOX) + " " + quoted(recording) +
-                            " -t raw -r 22050 -e signed-integer -b 16 -c 1 " + quoted(raw));
-    EXPECT_EQ(resampled.status, 0) << resampled.output;
-    Outcome heard = run(quoted(TROVANEL_MULTIMON) + " -q -c -a DTMF -t raw " + quoted(raw));
-    std::string symbols;
-    const std::string marker = "DTMF: ";
-    for (size_t at = heard.output.find(marker); at != std::string::npos;
-         at = heard.output.find(marker, at + 1)) {
-        symbols += heard.output[at + marker.size()];
-    }
-    return symbols;
+    shell_run::Decoded decoded =
+        shell_run::decode_dtmf(TROVANEL_SOX, TROVANEL_MULTIMON, recording.string());
+    EXPECT_EQ(decoded.resampling.status, 0) << decoded.resampling.output;
+    return decoded.symbols;
 }
 
 class Host : public ::testing::Test {
@@ -75,8 +52,9 @@ class Host : public ::testing::Test {
     }
 
     Outcome trovanel(const std::string &arguments, bool quiet = true) {
-        return run(quoted(TROVANEL_HOST) + " " + arguments + " --device " + quoted(device) +
-                   " --audio-device null --record " + quoted(recording) + (quiet ? " -q" : ""));
+        return run(shell_quoted(TROVANEL_HOST) + " " + arguments + " --device " +
+                   shell_quoted(device) + " --audio-device null --record " +
+                   shell_quoted(recording) + (quiet ? " -q" : ""));
     }
 };
 
@@ -105,7 +83,7 @@ TEST_F(Host, CustomPrefixAndPausesReachTheDecoder) {
           file);
     fclose(file);
     outcome = trovanel("dial 3 --script 'select 1001 1; select 1002 1; press 1' --registry " +
-                           quoted(registry),
+                           shell_quoted(registry),
                        false);
     EXPECT_NE(outcome.output.find("Dialing: 9,011612"), std::string::npos) << outcome.output;
 }
@@ -140,11 +118,12 @@ TEST_F(Host, ExitCodesMeanSomething) {
 TEST_F(Host, HelpAndContacts) {
     for (const char *command :
          {"--help", "dial --help", "contacts --help", "command --help", "tones --help"}) {
-        Outcome help = run(quoted(TROVANEL_HOST) + " " + command);
+        Outcome help = run(shell_quoted(TROVANEL_HOST) + " " + command);
         EXPECT_EQ(help.status, 0) << command;
         EXPECT_NE(help.output.find("Usage"), std::string::npos) << command << help.output;
     }
-    Outcome listed = run(quoted(TROVANEL_HOST) + " contacts --device " + quoted(device));
+    Outcome listed =
+        run(shell_quoted(TROVANEL_HOST) + " contacts --device " + shell_quoted(device));
     EXPECT_EQ(listed.status, 0);
     EXPECT_NE(listed.output.find("  2  Okafor, Adaeze  [Northwind Traders]"), std::string::npos)
         << listed.output;
@@ -153,7 +132,8 @@ TEST_F(Host, HelpAndContacts) {
 
 TEST_F(Host, WritesToneFiles) {
     fs::path folder = device / "tones";
-    Outcome outcome = run(quoted(TROVANEL_HOST) + " tones " + quoted(folder) + " --ms 80");
+    Outcome outcome =
+        run(shell_quoted(TROVANEL_HOST) + " tones " + shell_quoted(folder) + " --ms 80");
     EXPECT_EQ(outcome.status, 0) << outcome.output;
     for (const char *name : {"0.wav", "9.wav", "star.wav", "hash.wav"}) {
         EXPECT_TRUE(fs::exists(folder / name)) << name;

@@ -15,6 +15,8 @@
 #include "tone_generator.h"
 #include "ui_test_control.h"
 
+#include "../support/shell_run.h"
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -222,26 +224,11 @@ TEST_F(StandInFaults, ALocationFileReplacedWhileACommandRuns) {
 
 // The same faults met by the host program: a clear error and an exit code
 // that says what failed, and then a dial that works.
-struct Outcome {
-    int status = -1;
-    std::string output;
-};
+using shell_run::Outcome;
 
 Outcome run_host(const std::string &arguments) {
-    Outcome outcome;
-    FILE *pipe = popen(
-        (std::string("'") + TROVANEL_HOST + "' " + arguments + " 2>&1 </dev/null").c_str(), "r");
-    if (pipe == nullptr) {
-        return outcome;
-    }
-    char buffer[512];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        outcome.output.append(buffer, n);
-    }
-    int raw = pclose(pipe);
-    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return outcome;
+    return shell_run::run(shell_run::shell_quoted(TROVANEL_HOST) + " " + arguments +
+                          " 2>&1 </dev/null");
 }
 
 struct HostCase {
