@@ -10,13 +10,13 @@
 #include "stand_in_registry.h"
 #include "tone_generator.h"
 #include "ui_control.h"
-#include "ui_test_control.h"
 
 #include <CLI/CLI.hpp>
 
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -273,10 +273,14 @@ int set_up_platform(const PlatformOptions &options) {
     return exit_ok;
 }
 
-// A box that reports a failure of the command (the fallback to the
-// built-in location only warns: dialing goes on).
-bool reports_failure(const UiBoxRecord &box) {
-    return box.text != L"Unable to determine location\n";
+// Boxes that report a failure of the command, seen as they close; the
+// fallback to the built-in location only warns: dialing goes on.
+int failure_boxes = 0;
+
+void count_failure_box(const wchar_t *text, const wchar_t *, unsigned, int) {
+    if (std::wcscmp(text, L"Unable to determine location\n") != 0) {
+        ++failure_boxes;
+    }
 }
 
 int run_command(const PlatformOptions &options, int type, int count,
@@ -295,7 +299,7 @@ int run_command(const PlatformOptions &options, int type, int count,
     if (items.empty()) {
         items.push_back(0);
     }
-    size_t boxes_before = ui_test_boxes().size();
+    stand_in_ui_set_box_observer(count_failure_box);
     int result = module.command(nullptr, type, count, items.data());
     if (dial_started) {
         std::printf("\n");
@@ -319,13 +323,7 @@ int run_command(const PlatformOptions &options, int type, int count,
         fail(std::string("the script did not fit: ") + script_error);
         return exit_usage;
     }
-    const auto &boxes = ui_test_boxes();
-    for (size_t i = boxes_before; i < boxes.size(); ++i) {
-        if (reports_failure(boxes[i])) {
-            return exit_failed;
-        }
-    }
-    return exit_ok;
+    return failure_boxes > 0 ? exit_failed : exit_ok;
 }
 
 void add_platform_options(CLI::App &command, PlatformOptions &options) {

@@ -19,6 +19,7 @@ struct UiState {
     std::function<void(HWND)> hook;
     std::vector<UiBoxRecord> boxes;
     std::vector<UiDialogRecord> dialogs;
+    StandInBoxObserver box_observer = nullptr;
 };
 
 UiState &state() {
@@ -373,10 +374,17 @@ extern "C" int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, 
             answer = state().scripted ? script_box(box) : terminal_box(box);
         }
         state().boxes.push_back({box.owner, box.text, box.caption, box.flags, answer});
+        if (state().box_observer != nullptr) {
+            state().box_observer(box.text.c_str(), box.caption.c_str(), box.flags, answer);
+        }
         return answer;
     } catch (...) {
         return 0;
     }
+}
+
+extern "C" void stand_in_ui_set_box_observer(StandInBoxObserver observer) {
+    state().box_observer = observer;
 }
 
 const UiControlRecord *ui_find_control(const UiDialogRecord &dialog, int id) {
@@ -395,6 +403,7 @@ void ui_test_reset() {
     s.hook = nullptr;
     s.boxes.clear();
     s.dialogs.clear();
+    s.box_observer = nullptr;
     script_set("");
     s.scripted = true;
 }

@@ -35,6 +35,7 @@
 #define TROVANEL_PLATFORM_UI_UI_CONTROL_H
 
 #include <stddef.h>
+#include <wchar.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -62,6 +63,13 @@ int stand_in_ui_script_error(char *error, size_t error_size);
 
 /* The number of actions of the current script not yet taken. */
 size_t stand_in_ui_script_actions_left(void);
+
+/* Called after each message box has closed, with its text, its caption as
+ * shown, its flags and the answer it returned, so that a host can tell what
+ * the user was shown; null for none. */
+typedef void (*StandInBoxObserver)(const wchar_t *text, const wchar_t *caption, unsigned flags,
+                                   int answer);
+void stand_in_ui_set_box_observer(StandInBoxObserver observer);
 
 #ifdef __cplusplus
 }
