@@ -1,5 +1,6 @@
 // The scripted front end: a list of a person's actions, checked when it is
 // set and played against the dialogs and message boxes that come.
+#include "script_words.h"
 #include "ui_control.h"
 #include "ui_internal.h"
 
@@ -10,6 +11,10 @@
 namespace ui_internal {
 
 namespace {
+
+using script_words::lower;
+using script_words::number_of;
+using script_words::words_of;
 
 struct Action {
     enum Kind { select, press, box };
@@ -35,55 +40,6 @@ Script &script() {
 }
 
 // The words of one action; blanks separate them.
-std::vector<std::string> words_of(const std::string &text) {
-    std::vector<std::string> words;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && std::strchr(" \t\r\v\f", text[i]) != nullptr) {
-            ++i;
-        }
-        std::size_t start = i;
-        while (i < text.size() && std::strchr(" \t\r\v\f", text[i]) == nullptr) {
-            ++i;
-        }
-        if (i > start) {
-            words.push_back(text.substr(start, i - start));
-        }
-    }
-    return words;
-}
-
-std::string lower(std::string word) {
-    for (char &c : word) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return word;
-}
-
-// A decimal number within [low, high], all of the word.
-bool number_of(const std::string &word, long long low, long long high, int &out) {
-    if (word.empty() || word.size() > 20) {
-        return false;
-    }
-    std::size_t start = (word[0] == '-' || word[0] == '+') ? 1 : 0;
-    if (start == word.size()) {
-        return false;
-    }
-    for (std::size_t i = start; i < word.size(); ++i) {
-        if (word[i] < '0' || word[i] > '9') {
-            return false;
-        }
-    }
-    errno = 0;
-    long long value = std::strtoll(word.c_str(), nullptr, 10);
-    if (errno != 0 || value < low || value > high) {
-        return false;
-    }
-    out = static_cast<int>(value);
-    return true;
-}
 
 // Bytes that could disturb a message (control characters) are shown as '?'.
 std::string shown(const std::string &text) {

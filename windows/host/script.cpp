@@ -1,6 +1,7 @@
 // Reading a script of a person's answers: the same actions, in the same
 // words, as the Linux host's scripts.
 #include "host_windows.h"
+#include "script_words.h"
 
 #include <errno.h>
 #include <stdlib.h>
@@ -8,55 +9,9 @@
 
 namespace {
 
-std::vector<std::string> words_of(const std::string &text) {
-    std::vector<std::string> words;
-    size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && strchr(" \t\r\v\f", text[i]) != nullptr) {
-            ++i;
-        }
-        size_t start = i;
-        while (i < text.size() && strchr(" \t\r\v\f", text[i]) == nullptr) {
-            ++i;
-        }
-        if (i > start) {
-            words.push_back(text.substr(start, i - start));
-        }
-    }
-    return words;
-}
-
-std::string lower(std::string word) {
-    for (char &c : word) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return word;
-}
-
-// A decimal number within [low, high], all of the word.
-bool number_of(const std::string &word, long long low, long long high, int &out) {
-    if (word.empty() || word.size() > 20) {
-        return false;
-    }
-    size_t start = (word[0] == '-' || word[0] == '+') ? 1 : 0;
-    if (start == word.size()) {
-        return false;
-    }
-    for (size_t i = start; i < word.size(); ++i) {
-        if (word[i] < '0' || word[i] > '9') {
-            return false;
-        }
-    }
-    errno = 0;
-    long long value = strtoll(word.c_str(), nullptr, 10);
-    if (errno != 0 || value < low || value > high) {
-        return false;
-    }
-    out = static_cast<int>(value);
-    return true;
-}
+using script_words::lower;
+using script_words::number_of;
+using script_words::words_of;
 
 struct NamedButton {
     const char *name;
