@@ -6,6 +6,7 @@
 #include "contact_reader.h"
 #include "dialing.h"
 #include "number_dialog.h"
+#include "settings.h"
 #include "text.h"
 
 #include "conf.h"
@@ -22,7 +23,6 @@ namespace {
 
 const size_t work_size = 260;
 const size_t number_size = 1024;
-const DWORD missing_tone_delay = 100;
 
 const char *const location_keys[5] = {"country_code", "area_code", "int_code", "nat_code",
                                       "custom_prefix"};
@@ -52,44 +52,6 @@ struct LocationArrays {
         }
     }
 };
-
-// Reads installdir and tonedelay; a setting that cannot be read keeps its
-// value, but for a missing tone delay, which becomes 100.
-void read_settings(void) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Apps\\Trovanel", 0, KEY_READ, &key) !=
-        ERROR_SUCCESS) {
-        return;
-    }
-    // One unit more than offered, so a text that fills the buffer without
-    // a terminator still ends.
-    WCHAR folder[work_size + 1] = {};
-    DWORD size = work_size * sizeof(WCHAR);
-    if (RegQueryValueExW(key, L"installdir", nullptr, nullptr, reinterpret_cast<LPBYTE>(folder),
-                         &size) == ERROR_SUCCESS) {
-        char narrow[work_size];
-        char location_file[work_size];
-        char sound_folder[work_size];
-        // Paths that would not fit keep the earlier ones rather than being cut.
-        if (to_narrow(folder, narrow, sizeof narrow) &&
-            snprintf(location_file, sizeof location_file, "%s\\location.ini", narrow) <
-                static_cast<int>(sizeof location_file) &&
-            snprintf(sound_folder, sizeof sound_folder, "%s\\wav\\", narrow) <
-                static_cast<int>(sizeof sound_folder)) {
-            memcpy(command_settings.location_file, location_file, sizeof location_file);
-            memcpy(command_settings.sound_folder, sound_folder, sizeof sound_folder);
-        }
-    }
-    DWORD delay = 0;
-    size = sizeof delay;
-    if (RegQueryValueExW(key, L"tonedelay", nullptr, nullptr, reinterpret_cast<LPBYTE>(&delay),
-                         &size) == ERROR_SUCCESS) {
-        command_settings.tone_delay = delay;
-    } else {
-        command_settings.tone_delay = missing_tone_delay;
-    }
-    RegCloseKey(key);
-}
 
 int message_box(const WCHAR *text, const WCHAR *caption, UINT flags) {
     return MessageBoxW(owner_window, text, caption, flags);
@@ -127,7 +89,7 @@ void dial_chosen(int kind, DialLocation *location) {
 }
 
 int run_command(DWORD object_id) {
-    read_settings();
+    read_command_settings(&command_settings);
 
     auto *location = static_cast<DialLocation *>(command_alloc(sizeof(DialLocation)));
     if (location == nullptr) {

@@ -1,37 +1,77 @@
 // The recording of a dial: everything played, and every sleep as silence of
 // the same length, in one 16-bit PCM WAV file of a fixed rate and channel
 // count.
+//
+// The file is written beside its target under a temporary name and takes
+// the target's place only when the recording is completed with at least one
+// sound in it; a recording with no sound, or one whose writing failed,
+// leaves the target as it was. A target that is a symbolic link is
+// recorded through it (the link's final target is replaced). The header is
+// kept up to date after every write, so the file is a valid WAV of what was
+// recorded so far at any moment, also when the process is ended by a
+// signal (see keep_on_signal).
+//
+// Limits: a single pause is recorded up to max_pause_ms, and the silence of
+// all pauses together up to max_silence_ms; what goes beyond is left out of
+// the file (the file then says so in its comment, and pauses_cut counts
+// the pauses). The first write that fails ends the recording: nothing more
+// is written, the temporary file is removed and failure() says why.
 #ifndef TROVANEL_PLATFORM_SOUND_RECORDING_H
 #define TROVANEL_PLATFORM_SOUND_RECORDING_H
 
 #include "wav_file.h"
 
+#include <climits>
 #include <cstdint>
 #include <string>
 
 class Recording {
   public:
+    static constexpr uint32_t max_pause_ms = 60u * 1000u;
+    static constexpr uint64_t max_silence_ms = 10u * 60u * 1000u;
+
+    // How a recording ended.
+    enum Outcome {
+        kept,     // the target now holds the recording
+        empty,    // no sound was recorded: the target is as it was
+        failed,   // writing failed (see failure()): the target is as it was
+        not_open, // there was no recording
+    };
+
     Recording() = default;
     Recording(const Recording &) = delete;
     Recording &operator=(const Recording &) = delete;
     ~Recording() { close(); }
 
-    // Creates the file (replacing one that is there); false with why in
-    // reason when it cannot be created.
+    // Starts a recording for the file at host_path; false with why in
+    // reason when its temporary file cannot be created beside it.
     bool open(const std::string &host_path, int rate, int channels, std::string &reason);
-    // Completes the file; false when writing it failed at any point.
-    bool close();
+    // Completes the recording, as Outcome says.
+    Outcome close();
     bool is_open() const { return file_ != nullptr; }
 
     // Appends a sound, converted to the recording's rate (linear
     // interpolation) and channel count (mixed down or copied) when it has
     // others.
     void add_sound(const Sound &sound);
-    // Appends silence of the given length.
+    // Starts a new pause; add_silence then adds to it as its time passes.
+    void begin_pause();
     void add_silence(uint32_t ms);
+
+    // Async-signal-safe: puts the file in the target's place when it holds a
+    // sound (its header is already right), else removes it. The recording
+    // is then over; nothing else of it may be used.
+    void keep_on_signal();
+
+    const std::string &failure() const { return failure_; }
+    const std::string &target() const { return target_; }
+    unsigned pauses_cut() const { return pauses_cut_; }
+    unsigned sounds() const { return sounds_; }
 
   private:
     void write(const int16_t *frames, size_t count);
+    void fail(const std::string &why);
+    void note_cut();
 
     void *file_ = nullptr;
     int rate_ = 0;
@@ -39,7 +79,16 @@ class Recording {
     // Silence owed, in thousandths of a frame, so that many short sleeps
     // add up to the exact length at any rate.
     uint64_t silence_remainder_ = 0;
-    bool failed_ = false;
+    uint64_t pause_ms_ = 0;   // of the current pause, recorded or not
+    uint64_t silence_ms_ = 0; // recorded in all
+    bool pause_cut_ = false;
+    unsigned pauses_cut_ = 0;
+    volatile unsigned sounds_ = 0;
+    std::string target_;
+    std::string failure_;
+    // The paths again, in plain arrays that a signal handler may read.
+    char temporary_path_[PATH_MAX] = {};
+    char final_path_[PATH_MAX] = {};
 };
 
 #endif

@@ -100,14 +100,21 @@ extern "C" void WINAPI Sleep(DWORD dwMilliseconds) {
     call.ms = dwMilliseconds;
     observe(call);
     keep(std::move(call));
-    try {
-        s.recording.add_silence(dwMilliseconds);
-    } catch (...) {
-    }
+    // The recording gets its silence as the time passes, so that a long
+    // sleep does not write ahead of itself and an interrupted one holds
+    // what went by.
+    s.recording.begin_pause();
     if (s.virtual_clock) {
         s.virtual_ms += dwMilliseconds;
-    } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(dwMilliseconds));
+        s.recording.add_silence(dwMilliseconds);
+        return;
+    }
+    const DWORD step_ms = 100;
+    for (DWORD left = dwMilliseconds; left > 0;) {
+        const DWORD step = left < step_ms ? left : step_ms;
+        std::this_thread::sleep_for(std::chrono::milliseconds(step));
+        s.recording.add_silence(step);
+        left -= step;
     }
 }
 
@@ -133,7 +140,22 @@ bool sound_start_recording(const std::string &host_path, std::string &reason, in
 }
 
 bool sound_stop_recording() {
-    return state().recording.close();
+    return sound_finish_recording().outcome != Recording::failed;
+}
+
+RecordingEnd sound_finish_recording() {
+    Recording &recording = state().recording;
+    RecordingEnd end;
+    end.target = recording.target();
+    end.pauses_cut = recording.pauses_cut();
+    end.sounds = recording.sounds();
+    end.outcome = recording.close();
+    end.failure = recording.failure();
+    return end;
+}
+
+void sound_keep_recording_on_signal() {
+    state().recording.keep_on_signal();
 }
 
 void sound_set_virtual_clock(bool on) {

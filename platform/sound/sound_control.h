@@ -5,6 +5,7 @@
 #define TROVANEL_PLATFORM_SOUND_SOUND_CONTROL_H
 
 #include "device_path.h"
+#include "recording.h"
 
 #include <cstdint>
 #include <string>
@@ -32,14 +33,30 @@ void sound_set_audio_device(const std::string &name);
 // true when the audio device opens; false with why in reason.
 bool sound_audio_device_opens(std::string &reason);
 
-// Starts recording the dial into a new WAV file at host_path (16-bit PCM
-// of the given rate and channels): every sound that plays, and every Sleep
-// as silence. false, with why in reason, when it cannot be created.
+// Starts recording the dial for a WAV file at host_path (16-bit PCM of the
+// given rate and channels): every sound that plays, and every Sleep as
+// silence, as recording.h describes (a temporary file that takes the
+// target's place at the end when it holds a sound). false, with why in
+// reason, when it cannot be created.
 bool sound_start_recording(const std::string &host_path, std::string &reason, int rate = 8000,
                            int channels = 1);
-// Completes the recording; false when writing it failed. Also done at
-// exit and by sound_control_reset.
+
+// How the recording ended.
+struct RecordingEnd {
+    Recording::Outcome outcome = Recording::not_open;
+    std::string target;  // the file asked for
+    std::string failure; // why, when it failed
+    unsigned sounds = 0;
+    unsigned pauses_cut = 0;
+};
+// Completes the recording. Also done at exit and by sound_control_reset.
+RecordingEnd sound_finish_recording();
+// As sound_finish_recording; false when writing it failed.
 bool sound_stop_recording();
+// Async-signal-safe: for a process about to end by a signal, the recording
+// takes the target's place as far as it went when it holds a sound, or is
+// removed; the recording is then over.
+void sound_keep_recording_on_signal();
 
 // With the virtual clock on, Sleep costs no real time; its milliseconds are
 // added up. PlaySoundW still takes as long as the device takes to play the

@@ -20,6 +20,7 @@ struct UiState {
     std::vector<UiBoxRecord> boxes;
     std::vector<UiDialogRecord> dialogs;
     StandInBoxObserver box_observer = nullptr;
+    StandInDialogObserver dialog_observer = nullptr;
 };
 
 UiState &state() {
@@ -168,22 +169,34 @@ UiDialogRecord record_of(Window *dialog, bool shown) {
     return record;
 }
 
+// Tells the dialog observer how a dialog ended.
+void observe_dialog(const std::wstring &caption, bool created, bool shown, INT_PTR code) {
+    if (state().dialog_observer != nullptr) {
+        state().dialog_observer(caption.c_str(), created ? 1 : 0, shown ? 1 : 0,
+                                static_cast<long>(code));
+    }
+}
+
 INT_PTR run_dialog(const void *data, std::size_t size, HWND owner, DLGPROC procedure,
                    LPARAM init_param) {
     UiState &s = state();
     if (s.fail_next) {
         s.fail_next = false;
+        observe_dialog(L"", false, false, -1);
         return -1;
     }
     ParsedDialog parsed;
     if (stand_in_parse_dialog_template(data, size, &parsed) != 0) {
+        observe_dialog(L"", false, false, -1);
         return -1;
     }
     if (!s.scripted && !terminal_open()) {
+        observe_dialog(parsed.caption, false, false, -1);
         return -1;
     }
     Window *dialog = create_dialog(parsed);
     if (dialog == nullptr) {
+        observe_dialog(parsed.caption, false, false, -1);
         return -1;
     }
     try {
@@ -216,7 +229,9 @@ INT_PTR run_dialog(const void *data, std::size_t size, HWND owner, DLGPROC proce
         }
         s.dialogs.push_back(record_of(dialog, shown));
         INT_PTR code = dialog->end_code;
+        std::wstring caption = dialog->text;
         destroy_window(dialog);
+        observe_dialog(caption, true, shown, code);
         return code;
     } catch (...) {
         destroy_window(dialog);
@@ -387,6 +402,10 @@ extern "C" void stand_in_ui_set_box_observer(StandInBoxObserver observer) {
     state().box_observer = observer;
 }
 
+extern "C" void stand_in_ui_set_dialog_observer(StandInDialogObserver observer) {
+    state().dialog_observer = observer;
+}
+
 const UiControlRecord *ui_find_control(const UiDialogRecord &dialog, int id) {
     for (const UiControlRecord &control : dialog.controls) {
         if (control.id == static_cast<WORD>(id) &&
@@ -404,6 +423,7 @@ void ui_test_reset() {
     s.boxes.clear();
     s.dialogs.clear();
     s.box_observer = nullptr;
+    s.dialog_observer = nullptr;
     script_set("");
     s.scripted = true;
 }

@@ -1,6 +1,6 @@
 // The scripted front end: a list of a person's actions, checked when it is
 // set and played against the dialogs and message boxes that come.
-#include "script_words.h"
+#include "script_language.h"
 #include "ui_control.h"
 #include "ui_internal.h"
 
@@ -12,142 +12,11 @@ namespace ui_internal {
 
 namespace {
 
-using script_words::lower;
-using script_words::number_of;
-using script_words::words_of;
+using script_language::Action;
 
-struct Action {
-    enum Kind { select, press, box };
-    Kind kind = press;
-    int id = 0;
-    int index = 0;
-    bool named = false; // box: a button's name, or a number returned as is
-    int answer = 0;
-    int number = 0; // the action's place in the script, from 1
-    int line = 0;
-    std::string source;
-};
-
-struct Script {
-    std::vector<Action> actions;
-    std::size_t next = 0;
-    std::string fault;
-};
-
-Script &script() {
-    static Script s;
-    return s;
-}
-
-// The words of one action; blanks separate them.
-
-// Bytes that could disturb a message (control characters) are shown as '?'.
-std::string shown(const std::string &text) {
-    std::string out = text;
-    for (char &c : out) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F) {
-            c = '?';
-        }
-    }
-    return out;
-}
-
-const struct {
-    const char *name;
-    int answer;
-} answers[] = {{"ok", IDOK},       {"cancel", IDCANCEL}, {"yes", IDYES},      {"no", IDNO},
-               {"abort", IDABORT}, {"retry", IDRETRY},   {"ignore", IDIGNORE}};
-
-// Reads one action's words into action; "" or why they are no action.
-std::string parse_action(const std::vector<std::string> &words, Action &action) {
-    const std::string keyword = lower(words[0]);
-    const std::size_t wanted = keyword == "select"                        ? 3
-                               : (keyword == "press" || keyword == "box") ? 2
-                                                                          : 0;
-    if (wanted == 0) {
-        return "unknown action \"" + shown(words[0]) + "\"; expected select, press or box";
-    }
-    if (words.size() != wanted) {
-        const char *form = keyword == "select"  ? "select ID INDEX"
-                           : keyword == "press" ? "press ID"
-                                                : "box ANSWER";
-        return std::string(words.size() < wanted ? "too few" : "too many") + " words; expected \"" +
-               form + "\"";
-    }
-    if (keyword == "box") {
-        action.kind = Action::box;
-        const std::string answer = lower(words[1]);
-        for (const auto &a : answers) {
-            if (answer == a.name) {
-                action.named = true;
-                action.answer = a.answer;
-                return "";
-            }
-        }
-        if (number_of(words[1], INT32_MIN, INT32_MAX, action.answer)) {
-            return "";
-        }
-        return "the box answer \"" + shown(words[1]) +
-               "\" is not ok, cancel, yes, no, abort, retry, ignore or a number";
-    }
-    action.kind = keyword == "select" ? Action::select : Action::press;
-    if (!number_of(words[1], -32768, 65535, action.id)) {
-        return "\"" + shown(words[1]) + "\" is not a control id (a number from -32768 to 65535)";
-    }
-    if (action.kind == Action::select && !number_of(words[2], 0, INT32_MAX, action.index)) {
-        return "\"" + shown(words[2]) + "\" is not an entry index (a number from 0)";
-    }
-    return "";
-}
-
-std::string parse(const std::string &text, std::vector<Action> &actions) {
-    int line = 1;
-    int number = 0;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find_first_of(";\n", start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        std::string piece = text.substr(start, end - start);
-        std::vector<std::string> words = words_of(piece);
-        if (!words.empty()) {
-            Action action;
-            action.number = ++number;
-            action.line = line;
-            action.source = piece.substr(piece.find_first_not_of(" \t\r\v\f"));
-            action.source.erase(action.source.find_last_not_of(" \t\r\v\f") + 1);
-            std::string why = parse_action(words, action);
-            if (!why.empty()) {
-                return "action " + std::to_string(number) + " (line " + std::to_string(line) +
-                       "): " + why;
-            }
-            actions.push_back(std::move(action));
-        }
-        if (end < text.size() && text[end] == '\n') {
-            ++line;
-        }
-        start = end + 1;
-    }
-    return "";
-}
-
-std::string described(const Action &action) {
-    return "action " + std::to_string(action.number) + " (line " + std::to_string(action.line) +
-           ", \"" + shown(action.source) + "\")";
-}
-
-// Keeps the first fault and drops the rest of the script.
-void stop(const Action &action, const std::string &why) {
-    Script &s = script();
-    s.fault = described(action) + ": " + why;
-    s.next = s.actions.size();
-}
-
-const Action *next_action() {
-    Script &s = script();
-    return s.next < s.actions.size() ? &s.actions[s.next] : nullptr;
+script_language::Run &script() {
+    static script_language::Run run;
+    return run;
 }
 
 std::string perform(Window *dialog, const Action &action) {
@@ -187,6 +56,14 @@ std::string perform(Window *dialog, const Action &action) {
     return "";
 }
 
+std::string narrow(const std::wstring &text) {
+    std::string out;
+    for (wchar_t c : text) {
+        out += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+    }
+    return out;
+}
+
 void cancel(Window *dialog) {
     user_cancel(dialog);
     if (!dialog->ended) {
@@ -213,16 +90,13 @@ void copy_cut(const std::string &text, char *out, std::size_t size) {
 
 } // namespace
 
-std::string script_set(const char *text) {
+std::string script_set(const char *text, bool strict) {
     std::vector<Action> actions;
-    std::string why = parse(text == nullptr ? "" : text, actions);
+    std::string why = script_language::parse(text == nullptr ? "" : text, actions);
     if (!why.empty()) {
         return why;
     }
-    Script &s = script();
-    s.actions = std::move(actions);
-    s.next = 0;
-    s.fault.clear();
+    script_language::start(script(), std::move(actions), strict);
     use_scripted_front_end(true);
     return "";
 }
@@ -232,23 +106,22 @@ std::string script_fault() {
 }
 
 std::size_t script_left() {
-    return script().actions.size() - script().next;
+    return script_language::actions_left(script());
 }
 
 void script_run_dialog(Window *dialog) {
     while (!dialog->ended) {
-        const Action *action = next_action();
-        if (action == nullptr || action->kind == Action::box) {
+        const Action *action = script_language::next_for_dialog(script(), narrow(dialog->text));
+        if (action == nullptr) {
             cancel(dialog);
             return;
         }
-        ++script().next;
         // The procedure may run boxes and dialogs that take actions too,
         // so the action is copied before it is performed.
         Action taken = *action;
         std::string why = perform(dialog, taken);
         if (!why.empty()) {
-            stop(taken, why);
+            script_language::stop(script(), taken, why);
             cancel(dialog);
             return;
         }
@@ -256,11 +129,10 @@ void script_run_dialog(Window *dialog) {
 }
 
 int script_box(const BoxRequest &box) {
-    const Action *action = next_action();
-    if (action == nullptr || action->kind != Action::box) {
+    const Action *action = script_language::next_for_box(script(), narrow(box.caption));
+    if (action == nullptr) {
         return box_default(box.flags);
     }
-    ++script().next;
     if (!action->named) {
         return action->answer;
     }
@@ -278,7 +150,8 @@ int script_box(const BoxRequest &box) {
             buttons += static_cast<char>(*p);
         }
     }
-    stop(*action, "the box has no such button (its buttons: " + buttons + ")");
+    script_language::stop(script(), *action,
+                          "the box has no such button (its buttons: " + buttons + ")");
     return box_default(box.flags);
 }
 
@@ -286,9 +159,11 @@ int script_box(const BoxRequest &box) {
 
 using namespace ui_internal;
 
-extern "C" int stand_in_ui_use_script(const char *script_text, char *error, size_t error_size) {
+namespace {
+
+int use_script(const char *script_text, bool strict, char *error, size_t error_size) {
     try {
-        std::string why = script_set(script_text);
+        std::string why = script_set(script_text, strict);
         if (why.empty()) {
             return 0;
         }
@@ -298,6 +173,25 @@ extern "C" int stand_in_ui_use_script(const char *script_text, char *error, size
         copy_cut("out of memory", error, error_size);
         return -1;
     }
+}
+
+} // namespace
+
+extern "C" int stand_in_ui_use_script(const char *script_text, char *error, size_t error_size) {
+    return use_script(script_text, false, error, error_size);
+}
+
+extern "C" int stand_in_ui_use_strict_script(const char *script_text, char *error,
+                                             size_t error_size) {
+    return use_script(script_text, true, error, error_size);
+}
+
+extern "C" int stand_in_ui_script_finish(char *error, size_t error_size) {
+    try {
+        script_language::finish(script());
+    } catch (...) {
+    }
+    return stand_in_ui_script_error(error, error_size);
 }
 
 extern "C" int stand_in_ui_script_error(char *error, size_t error_size) {

@@ -3,34 +3,17 @@
  * keyboard; the scripted front end plays a list of actions instead, for
  * tests and non-interactive runs. Usable from C and C++.
  *
- * A script is one text of actions separated by ';' or newlines; blanks
- * around words are free and empty actions are skipped. Keywords are not
- * case-sensitive.
- *
- *   select ID INDEX   set the selection of list box or combo box ID to
- *                     entry INDEX (from 0) as a user would: the dialog
- *                     procedure gets the selection-change notification
- *   press ID          press button ID: the dialog procedure gets
- *                     WM_COMMAND; IDOK (1) and IDCANCEL (2) may be pressed
- *                     without such a button, as Enter and Esc do
- *   box ANSWER        close the next message box with ANSWER: ok, cancel,
- *                     yes, no, abort, retry or ignore (one of the box's
- *                     buttons), or a number, which the box returns as is
- *
- * IDs and numbers are decimal; an ID is from -32768 to 65535, an INDEX
- * from 0 to 2147483647.
- *
- * A running dialog takes the select and press actions in turn. When the
- * next action is none or a box answer, the dialog has no action left: it
- * is cancelled (IDCANCEL is pressed, and a dialog that still does not end
- * ends with -1). A message box takes a box action when it is next, and
- * otherwise closes with its default button. So a script never waits.
- *
- * An action that does not fit the dialog or box it meets (no such
- * control, an index beyond the list, a button the box does not have)
- * stops the script: the fault is kept for stand_in_ui_script_error, the
- * rest of the script is dropped, and that dialog is cancelled or that box
- * closes with its default button. */
+ * The script language (its words, and how actions meet the dialogs and
+ * boxes) is described in script_language.h. Here a box's number is
+ * returned as is, and IDOK (1) and IDCANCEL (2) may be pressed without
+ * such a button, as Enter and Esc do. A dialog without an action left is
+ * cancelled (IDCANCEL is pressed, and a dialog that still does not end
+ * ends with -1); a box without one closes with its default button. An
+ * action that does not fit the dialog or box it meets (no such control,
+ * an index beyond the list, a button the box does not have) stops the
+ * script: the fault is kept for stand_in_ui_script_error, the rest of the
+ * script is dropped, and that dialog is cancelled or that box closes with
+ * its default button. */
 #ifndef TROVANEL_PLATFORM_UI_UI_CONTROL_H
 #define TROVANEL_PLATFORM_UI_UI_CONTROL_H
 
@@ -56,6 +39,15 @@ void stand_in_ui_use_terminal(void);
  * bytes with its terminator. A null script is an empty one. */
 int stand_in_ui_use_script(const char *script, char *error, size_t error_size);
 
+/* As stand_in_ui_use_script, for a strict run: a dialog or box without an
+ * action for it is a fault too, and stand_in_ui_script_finish makes actions
+ * left over one. */
+int stand_in_ui_use_strict_script(const char *script, char *error, size_t error_size);
+
+/* Ends the run of the script: in a strict run, actions not taken become the
+ * fault. Then as stand_in_ui_script_error. */
+int stand_in_ui_script_finish(char *error, size_t error_size);
+
 /* Returns 1 when an action of the current script did not fit what it met
  * (see above), with the message in error as for stand_in_ui_use_script;
  * 0 when no fault has occurred since the script was set. */
@@ -70,6 +62,14 @@ size_t stand_in_ui_script_actions_left(void);
 typedef void (*StandInBoxObserver)(const wchar_t *text, const wchar_t *caption, unsigned flags,
                                    int answer);
 void stand_in_ui_set_box_observer(StandInBoxObserver observer);
+
+/* Called after each dialog has ended, with its caption, whether it was
+ * created (a template that does not read, or no front end to show it on,
+ * creates none) and shown (a procedure may end it while it is created),
+ * and the code it returned; null for none. */
+typedef void (*StandInDialogObserver)(const wchar_t *caption, int created, int shown,
+                                      long end_code);
+void stand_in_ui_set_dialog_observer(StandInDialogObserver observer);
 
 #ifdef __cplusplus
 }

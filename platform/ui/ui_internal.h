@@ -126,7 +126,7 @@ bool scripted_front_end();
 
 // The scripted front end: its script ("" when taken, else the fault), the
 // fault met while running ("" when none), and the actions not yet taken.
-std::string script_set(const char *text);
+std::string script_set(const char *text, bool strict = false);
 std::string script_fault();
 std::size_t script_left();
 void script_run_dialog(Window *dialog);

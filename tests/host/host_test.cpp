@@ -97,8 +97,8 @@ struct ExitCase {
 TEST_F(Host, ExitCodesMeanSomething) {
     const ExitCase cases[] = {
         {"dial 2 --script 'press 2'", 0, ""},                        // cancelled by the user
-        {"dial 5 --script ''", 1, ""},                               // no numbers: a warning box
-        {"dial 99 --script ''", 1, ""},                              // unknown contact
+        {"dial 5 --script 'box ok'", 1, ""},                         // no numbers: a warning box
+        {"dial 99 --script 'box ok'", 1, ""},                        // unknown contact
         {"command --type 1 --count 1 1 --script 'box ok'", 1, ""},   // not contacts
         {"command --type 0 --count 2 1 2 --script 'box ok'", 1, ""}, // two contacts
         {"dial 2 --script 'jump 3'", 2, "bad script"},

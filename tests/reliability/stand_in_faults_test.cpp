@@ -237,6 +237,7 @@ struct HostCase {
     const char *audio_device;
     int status;
     const char *says;
+    const char *script = "select 1001 1; press 1"; // the user's answers to what shows
 };
 
 TEST(HostFaults, ClearErrorsAndThenADial) {
@@ -251,8 +252,9 @@ TEST(HostFaults, ClearErrorsAndThenADial) {
     write_file((pristine / "trovanel.reg").string(),
                "REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software\\Apps\\Trovanel]\n"
                "\"tonedelay\"=dword:00000000\n");
-    auto dial = [&](const fs::path &folder, const char *audio_device) {
-        return run_host("dial 2 --script 'select 1001 1; press 1' -q --audio-device " +
+    auto dial = [&](const fs::path &folder, const char *audio_device,
+                    const char *script = "select 1001 1; press 1") {
+        return run_host("dial 2 --script '" + std::string(script) + "' -q --audio-device " +
                         std::string(audio_device) + " --device '" + folder.string() + "'");
     };
     // The first dial writes the tone files of the fresh device.
@@ -272,18 +274,18 @@ TEST(HostFaults, ClearErrorsAndThenADial) {
              fs::remove(wav / "7.wav");
              fs::create_directory(wav / "7.wav");
          },
-         "null", 1, "7.wav"},
+         "null", 1, "7.wav", "select 1001 1; press 1; box ok"},
         {"the location file is damaged",
          [](const fs::path &d) {
              write_file((d / "Program Files" / "Trovanel" / "location.ini").string(), "[x]\ny\n");
          },
-         "null", 1, "Syntax error"},
+         "null", 1, "Syntax error", "box ok"},
     };
     for (const HostCase &c : cases) {
         fs::remove_all(device);
         fs::copy(pristine, device, fs::copy_options::recursive);
         c.damage(device);
-        Outcome failed = dial(device, c.audio_device);
+        Outcome failed = dial(device, c.audio_device, c.script);
         EXPECT_EQ(failed.status, c.status) << c.what << "\n" << failed.output;
         EXPECT_NE(failed.output.find(c.says), std::string::npos) << c.what << "\n" << failed.output;
         // Put right, the device dials again.

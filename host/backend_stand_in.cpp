@@ -1,0 +1,374 @@
+// The host's back-end on Linux: the stand-in platform around the module.
+// The device folder stands for the handheld's file system, a registry file
+// for its registry, a vCard file for its contacts, ALSA for its speaker
+// and the terminal (or a script) for its screen; the module is loaded with
+// dlopen, and the stand-in's observers show what the command does.
+#include "host.h"
+#include "host_backend.h"
+#include "module_loader.h"
+#include "run_report.h"
+
+#include "settings.h"
+#include "sound_control.h"
+#include "stand_in_registry.h"
+#include "tone_generator.h"
+#include "ui_control.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#ifndef TROVANEL_DEMO_DEVICE
+#define TROVANEL_DEMO_DEVICE "examples/device"
+#endif
+
+namespace host {
+
+namespace {
+
+// The answer of a run without a script and without a terminal: OK on the
+// dialog as it opens (its first number and first location), and every box
+// closed with its default button.
+const char builtin_script[] = "press 1";
+
+// The demo device: the one of the source tree, or the one installed beside
+// the program.
+std::string default_device() {
+    struct stat info;
+    if (stat(TROVANEL_DEMO_DEVICE, &info) == 0) {
+        return TROVANEL_DEMO_DEVICE;
+    }
+    char path[4096];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n > 0) {
+        path[n] = '\0';
+        std::string folder(path);
+        folder = folder.substr(0, folder.rfind('/'));
+        return folder + "/../share/trovanel/device";
+    }
+    return TROVANEL_DEMO_DEVICE;
+}
+
+struct Options {
+    std::string device = default_device();
+    std::string registry;
+    std::string audio_device;
+    std::string record;
+};
+
+Options &options() {
+    static Options o;
+    return o;
+}
+
+bool is_file(const std::string &path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The device folder, checked; false with why.
+bool check_device(std::string &why) {
+    const std::string &device = options().device;
+    struct stat info;
+    if (stat(device.c_str(), &info) != 0) {
+        why = "the device folder " + device + " does not exist";
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        why = "the device " + device + " is not a folder";
+        return false;
+    }
+    return true;
+}
+
+bool make_folders(const std::string &folder, std::string &why) {
+    for (size_t slash = folder.find('/', 1); slash != std::string::npos;
+         slash = folder.find('/', slash + 1)) {
+        mkdir(folder.substr(0, slash).c_str(), 0755);
+    }
+    struct stat info;
+    if (mkdir(folder.c_str(), 0755) != 0 &&
+        !(errno == EEXIST && stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
+        why = "cannot create the folder " + folder + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+// Writes the tone files into the device's sound folder when they are not
+// there yet, so that a fresh device dials.
+bool ensure_tone_files(const CommandSettings &settings) {
+    std::string folder;
+    if (!map_device_path(settings.sound_folder, folder)) {
+        return true; // the command will report the tones that cannot play
+    }
+    if (is_file(folder + "/hash.wav")) {
+        return true;
+    }
+    std::string why;
+    if (!make_folders(folder, why) || !write_dtmf_tone_files(folder, ToneOptions{}, why)) {
+        error("cannot write the tone files: " + why);
+        return false;
+    }
+    note("wrote the tone files into " + folder);
+    return true;
+}
+
+// --- what the command does, as the stand-in's observers see it ------------
+
+void observe_sound(const SoundCall &call) {
+    if (call.kind == SoundCall::play) {
+        report_tone(call.path);
+    } else {
+        report_sleep(call.ms);
+    }
+}
+
+void observe_box(const wchar_t *text, const wchar_t *caption, unsigned, int answer) {
+    report_box(caption, text, answer);
+}
+
+void observe_dialog(const wchar_t *, int created, int shown, long end_code) {
+    report_dialog(created != 0, shown != 0, end_code);
+}
+
+// --- an interrupted dial ---------------------------------------------------
+
+const int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The recording keeps what was played so far; the signal then ends the
+// process as it would have. (The terminal front end, while it shows a
+// dialog, puts the terminal back before it passes the signal on to here.)
+extern "C" void on_ending_signal(int sig) {
+    sound_keep_recording_on_signal();
+    static const char line[] = "\ntrovanel: interrupted\n";
+    ssize_t ignored = write(STDERR_FILENO, line, sizeof line - 1);
+    (void)ignored;
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void watch_signals() {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = on_ending_signal;
+    for (int sig : ending_signals) {
+        sigaction(sig, &action, nullptr);
+    }
+    // Output that nobody reads, or a file size limit, must not end a dial:
+    // the writes fail and say so instead.
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
+}
+
+// Whether the process has a terminal for the dialog, whatever its
+// standard streams are.
+bool has_terminal() {
+    int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    bool terminal = isatty(fd) != 0;
+    close(fd);
+    return terminal;
+}
+
+// Sets up the stand-in platform for a run: 0, or the exit code after
+// saying why not.
+int set_up(const RunRequest &request, bool &recording_asked) {
+    std::string why;
+    if (!check_device(why)) {
+        error(why);
+        return exit_setup;
+    }
+    set_device_root(options().device);
+    std::string contacts;
+    if (!load_contacts(request.contacts, contacts)) {
+        return exit_setup;
+    }
+    std::string registry =
+        options().registry.empty() ? options().device + "/trovanel.reg" : options().registry;
+    if (!options().registry.empty() || is_file(registry)) {
+        char message[512];
+        if (stand_in_registry_load_file(registry.c_str(), message, sizeof message) != 0) {
+            error(std::string("cannot read the registry: ") + visible(message));
+            return exit_setup;
+        }
+    }
+    CommandSettings settings = command_settings_at_load();
+    read_command_settings(&settings);
+    if (!ensure_tone_files(settings)) {
+        return exit_setup;
+    }
+
+    // The audio device: the one named (option or environment) must play;
+    // without a name and without a sound card the dial goes to the null
+    // device and is recorded.
+    const char *from_environment = std::getenv("TROVANEL_AUDIO_DEVICE");
+    std::string named = !options().audio_device.empty() ? options().audio_device
+                        : from_environment != nullptr   ? from_environment
+                                                        : "";
+    std::string record = options().record;
+    recording_asked = !record.empty();
+    sound_set_audio_device(named.empty() ? "default" : named);
+    if (!sound_audio_device_opens(why)) {
+        if (!named.empty()) {
+            error("the audio device " + named + " cannot be used: " + why);
+            return exit_setup;
+        }
+        sound_set_audio_device("null");
+        if (record.empty()) {
+            record = "trovanel-dial.wav";
+        }
+        note("no audio device (" + why + "); the dial is recorded to " + record);
+    }
+    if (!record.empty() && !sound_start_recording(record, why)) {
+        if (recording_asked) {
+            error("cannot record to " + record + ": " + why);
+            return exit_setup;
+        }
+        note("the dial is not recorded: " + why);
+    }
+
+    char message[512];
+    if (request.scripted) {
+        if (stand_in_ui_use_strict_script(request.script.c_str(), message, sizeof message) != 0) {
+            error(std::string("bad script: ") + message);
+            return exit_usage;
+        }
+    } else if (has_terminal()) {
+        stand_in_ui_use_terminal();
+    } else {
+        stand_in_ui_use_script(builtin_script, message, sizeof message);
+        note("no terminal: the dialog is answered with OK (its first number and first "
+             "location), every box with its default button");
+    }
+    report_start(settings.tone_delay);
+    sound_set_observer(observe_sound);
+    stand_in_ui_set_box_observer(observe_box);
+    stand_in_ui_set_dialog_observer(observe_dialog);
+    return exit_ok;
+}
+
+// Completes the recording and says where it went; an exit code when the
+// recording that was asked for failed.
+int finish_recording(bool asked) {
+    RecordingEnd end = sound_finish_recording();
+    switch (end.outcome) {
+    case Recording::kept:
+        note("recorded to " + end.target);
+        if (end.pauses_cut > 0) {
+            note("the recording holds at most 60 s of each pause and 10 minutes of pauses in "
+                 "all; " +
+                 std::to_string(end.pauses_cut) + " pauses were cut");
+        }
+        return exit_ok;
+    case Recording::empty:
+        note("no tone was played, so nothing was recorded" +
+             std::string(is_file(end.target) ? "; " + end.target + " was left as it was" : ""));
+        return exit_ok;
+    case Recording::failed:
+        error(end.failure + (is_file(end.target) ? "; " + end.target + " was left as it was" : ""));
+        return asked ? exit_setup : exit_ok;
+    case Recording::not_open:
+        break;
+    }
+    return exit_ok;
+}
+
+} // namespace
+
+void backend_add_contacts_options(CLI::App &command) {
+    command.add_option("--device", options().device, "host folder that stands for the device")
+        ->capture_default_str();
+}
+
+void backend_add_run_options(CLI::App &command) {
+    command.add_option("--registry", options().registry, "registry file (.reg) with the settings")
+        ->default_str("DEVICE/trovanel.reg");
+    command
+        .add_option("--device", options().device, "host folder that stands for the device's root")
+        ->capture_default_str();
+    command.add_option("--audio-device", options().audio_device,
+                       "ALSA playback device (default: $TROVANEL_AUDIO_DEVICE, else \"default\", "
+                       "else the null device with a recording)");
+    command.add_option("--record", options().record,
+                       "also record the whole dial to this WAV file (replaced only when a tone "
+                       "was played)");
+}
+
+std::string backend_module_help() {
+    return "the module to load (default: $TROVANEL_MODULE, else libtrovanel.so beside this "
+           "program or in ../lib)";
+}
+
+std::string backend_contacts_help() {
+    return "vCard file of the contacts (default: DEVICE/contacts.vcf)";
+}
+
+bool backend_contacts_file(const std::string &given, std::string &path, std::string &why) {
+    if (!given.empty()) {
+        path = given;
+        return true;
+    }
+    if (!check_device(why)) {
+        return false;
+    }
+    path = options().device + "/contacts.vcf";
+    return true;
+}
+
+bool backend_make_folder(const std::string &folder, std::string &why) {
+    return make_folders(folder, why);
+}
+
+void backend_print(const std::string &utf8) {
+    std::fputs(utf8.c_str(), stdout);
+    std::fflush(stdout);
+}
+
+RunResult backend_run(const RunRequest &request) {
+    RunResult result;
+    watch_signals();
+    bool recording_asked = false;
+    result.setup_exit = set_up(request, recording_asked);
+    if (result.setup_exit != 0) {
+        sound_finish_recording();
+        return result;
+    }
+    LoadedModule module;
+    std::string why;
+    if (!load_module(request.module, module, why)) {
+        error(why);
+        sound_finish_recording();
+        result.setup_exit = exit_setup;
+        return result;
+    }
+    std::vector<DWORD> items(request.item_ids.begin(), request.item_ids.end());
+    if (items.empty()) {
+        items.push_back(0);
+    }
+    result.result = module.command(nullptr, request.item_type, request.item_count, items.data());
+    unload_module(module);
+    for (const SoundCall &call : sound_calls()) {
+        if (call.kind == SoundCall::play && !call.result) {
+            report_tone_failed(call.host_path, call.failure);
+        }
+    }
+    report_end(result.result);
+    char fault[512];
+    if (request.scripted && stand_in_ui_script_finish(fault, sizeof fault)) {
+        result.script_fault = fault;
+    }
+    result.recording_exit = finish_recording(recording_asked);
+    return result;
+}
+
+} // namespace host
