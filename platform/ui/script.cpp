@@ -143,15 +143,11 @@ int script_box(const BoxRequest &box) {
     }
     std::string buttons;
     for (int button : box_buttons(box.flags)) {
-        if (!buttons.empty()) {
-            buttons += ", ";
-        }
-        for (const wchar_t *p = button_label(button); *p != L'\0'; ++p) {
-            buttons += static_cast<char>(*p);
-        }
+        buttons += (buttons.empty() ? "" : "|") + script_language::answer_word(button);
     }
     script_language::stop(script(), *action,
-                          "the box has no such button (its buttons: " + buttons + ")");
+                          "the box has no button " + script_language::answer_word(action->answer) +
+                              " (its buttons: " + buttons + ")");
     return box_default(box.flags);
 }
 

@@ -309,6 +309,27 @@ void redraw() {
         return;
     }
     out += "\x1b[0m\x1b[H\x1b[2J";
+    // A terminal too small for the dialog would cut off its buttons: it is
+    // told how big it must be instead (the keys still work).
+    for (Layer *layer : s.layers) {
+        if (layer->dialog == nullptr) {
+            continue;
+        }
+        Canvas canvas = layer_canvas(layer, rows, cols);
+        int need_rows = canvas.height + 2 * (static_cast<int>(s.layers.size()) - 1) + 1;
+        int need_cols = canvas.width + 4 * (static_cast<int>(s.layers.size()) - 1);
+        if (need_rows > rows || need_cols > cols) {
+            std::string text = "The terminal is " + std::to_string(cols) + " x " +
+                               std::to_string(rows) + "; the dialog needs at least " +
+                               std::to_string(need_cols) + " x " + std::to_string(need_rows) +
+                               " (columns x rows). Make it bigger, or press Esc to cancel.";
+            for (std::size_t at = 0; at < text.size(); at += static_cast<std::size_t>(cols)) {
+                out += text.substr(at, static_cast<std::size_t>(cols)) + "\r\n";
+            }
+            write_all(g_fd, out.data(), out.size());
+            return;
+        }
+    }
     int bottom = 0;
     int dialogs = 0;
     int boxes = 0;
@@ -634,12 +655,19 @@ void terminal_run_dialog(Window *dialog) {
         Window *focus = dialog->focus;
         switch (key) {
         case Key::tab:
-        case Key::right:
             move_focus(dialog, 1);
             break;
         case Key::back_tab:
-        case Key::left:
             move_focus(dialog, -1);
+            break;
+        case Key::right:
+        case Key::left:
+            // In a list the arrows choose; elsewhere they move the focus.
+            if (focus != nullptr && is_list(focus)) {
+                choose(focus, key == Key::right ? Key::down : Key::up);
+            } else {
+                move_focus(dialog, key == Key::right ? 1 : -1);
+            }
             break;
         case Key::up:
         case Key::down:

@@ -2,10 +2,15 @@
 // for a contact of a copy of the demo device, and the recorded dial is read
 // back by a real DTMF decoder.
 #include "../support/shell_run.h"
+#include "../support/tmux_pane.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <vector>
 
 #include <cstdio>
 #include <filesystem>
@@ -88,31 +93,211 @@ TEST_F(Host, CustomPrefixAndPausesReachTheDecoder) {
     EXPECT_NE(outcome.output.find("Dialing: 9,011612"), std::string::npos) << outcome.output;
 }
 
-struct ExitCase {
-    const char *arguments;
+void write_text(const fs::path &path, const std::string &text) {
+    FILE *file = fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << path;
+    fputs(text.c_str(), file);
+    fclose(file);
+}
+
+// The lines of the program's standard error, in order, each found after
+// the one before.
+void expect_lines_in_order(const std::string &output, const std::vector<std::string> &lines,
+                           const std::string &what) {
+    std::size_t at = 0;
+    for (const std::string &line : lines) {
+        std::size_t found = output.find(line, at);
+        ASSERT_NE(found, std::string::npos) << what << ": no \"" << line << "\" (in order) in\n"
+                                            << output;
+        at = found + line.size();
+    }
+}
+
+struct RunCase {
+    std::string arguments;
     int status;
-    const char *says; // part of what the program prints
+    std::vector<std::string> says; // lines of standard error, in order
 };
 
-TEST_F(Host, ExitCodesMeanSomething) {
-    const ExitCase cases[] = {
-        {"dial 2 --script 'press 2'", 0, ""},                        // cancelled by the user
-        {"dial 5 --script 'box ok'", 1, ""},                         // no numbers: a warning box
-        {"dial 99 --script 'box ok'", 1, ""},                        // unknown contact
-        {"command --type 1 --count 1 1 --script 'box ok'", 1, ""},   // not contacts
-        {"command --type 0 --count 2 1 2 --script 'box ok'", 1, ""}, // two contacts
-        {"dial 2 --script 'jump 3'", 2, "bad script"},
-        {"dial 2 --contacts /nonexistent/contacts.vcf", 3, "cannot read the contacts"},
-        {"dial 2 --registry /nonexistent/trovanel.reg", 3, "cannot read the registry"},
-        {"dial", 2, "OID"},
-        {"frobnicate", 2, ""},
+// Every box of the command, every way a script can fail to fit the run, and
+// the program's usage errors: the lines a person or a script reads, and the
+// exit code.
+TEST_F(Host, EveryOutcomeSaysWhatHappened) {
+    // A registry whose installdir names a folder with nothing in it: no
+    // location file.
+    write_text(device / "nowhere.reg",
+               "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Apps\\Trovanel]\n"
+               "\"installdir\"=\"\\\\Nowhere\"\n");
+    fs::create_directories(device / "empty");
+    write_text(device / "empty" / "contacts.vcf", "");
+    write_text(device / "plain.txt", "not a folder");
+    const std::string nowhere = "--registry " + shell_quoted(device / "nowhere.reg");
+    const RunCase cases[] = {
+        {"dial 2 --script 'select 1001 1; select 1002 2; press 1'", 0, {"recorded to"}},
+        {"dial 2 --script 'press 2'", 0, {"cancelled"}},
+        {"dial 5 --script 'box ok'", 1, {"box \"Warning\": Contact has no numbers -> ok"}},
+        {"dial 99 --script 'box ok'", 1, {"box \"Trovanel\": Unable to lookup contact -> ok"}},
+        {"command --type 1 --count 1 1 --script 'box ok'",
+         1,
+         {"box \"Error\": Works only with contacts -> ok"}},
+        {"command --type 0 --count 2 1 2 --script 'box ok'",
+         1,
+         {"box \"Error\": Select just one contact -> ok"}},
+        {"dial 2 --script 'box ok' " + nowhere,
+         1,
+         {"Cannot open configuration file",
+          "box \"Trovanel\": an error was detected with the ini file -> ok"}},
+        // Scripts that do not fit the run.
+        {"dial 2 --script 'box ok'",
+         2,
+         {"the script did not fit the run: the dialog \"Trovanel\" had no action left before "
+          "action 1 (line 1, \"box ok\")"}},
+        {"dial 5 --script ''",
+         2,
+         {"box \"Warning\": Contact has no numbers -> ok",
+          "the message box \"Warning\" had no box action at the end of the script"}},
+        {"dial 5 --script 'box yes'",
+         2,
+         {"action 1 (line 1, \"box yes\"): the box has no button yes (its buttons: ok)"}},
+        {"dial 2 --script 'select 1003 0'",
+         2,
+         {"action 1 (line 1, \"select 1003 0\"): the dialog has no control 1003"}},
+        {"dial 2 --script 'select 1001 7'", 2, {"control 1001 has 3 entries; there is no entry 7"}},
+        {"dial 2 --script 'press 2; box ok'",
+         2,
+         {"1 action was left over, from action 2 (line 1, \"box ok\")"}},
+        {"dial 2 --script 'jump 3'", 2, {"bad script: action 1 (line 1): unknown action"}},
+        // Usage and set-up.
+        {"dial ''", 2, {"trovanel: OID: an object identifier is a number"}},
+        {"dial 12x", 2, {"not \"12x\""}},
+        {"dial", 2, {"trovanel: OID is required"}},
+        {"dial 2 --frobnicate", 2, {"trovanel: "}},
+        {"dial 2 --contacts /nonexistent/contacts.vcf", 3, {"cannot read the contacts"}},
+        {"dial 2 --contacts " + shell_quoted(device / "empty" / "contacts.vcf"),
+         3,
+         {"holds no cards"}},
+        {"dial 2 --registry /nonexistent/trovanel.reg", 3, {"cannot read the registry"}},
     };
-    for (const ExitCase &c : cases) {
-        Outcome outcome = trovanel(c.arguments);
+    for (const RunCase &c : cases) {
+        Outcome outcome = trovanel(c.arguments, false);
         EXPECT_EQ(outcome.status, c.status) << c.arguments << "\n" << outcome.output;
-        EXPECT_NE(outcome.output.find(c.says), std::string::npos) << c.arguments << "\n"
-                                                                  << outcome.output;
+        expect_lines_in_order(outcome.output, c.says, c.arguments);
+        EXPECT_EQ(outcome.output.find("the command returned"), std::string::npos) << c.arguments;
     }
+    // A device that is a file, and an unusable audio device however it is
+    // named.
+    Outcome file_device =
+        run(shell_quoted(TROVANEL_HOST) + " dial 2 --device " + shell_quoted(device / "plain.txt"));
+    EXPECT_EQ(file_device.status, 3);
+    EXPECT_NE(file_device.output.find("is not a folder"), std::string::npos) << file_device.output;
+    for (const std::string &how :
+         {std::string("TROVANEL_AUDIO_DEVICE=trovanel_nonesuch ") + shell_quoted(TROVANEL_HOST) +
+              " dial 2",
+          shell_quoted(TROVANEL_HOST) + " dial 2 --audio-device trovanel_nonesuch"}) {
+        Outcome outcome = run(how + " --device " + shell_quoted(device) + " --script 'press 1'");
+        EXPECT_EQ(outcome.status, 3) << how << "\n" << outcome.output;
+        EXPECT_NE(outcome.output.find("the audio device trovanel_nonesuch cannot be used"),
+                  std::string::npos)
+            << outcome.output;
+    }
+}
+
+TEST_F(Host, QuietAndVerbose) {
+    Outcome quiet = trovanel("dial 2 --script 'press 1'");
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.output, "") << quiet.output;
+    Outcome verbose = trovanel("dial 2 --script 'press 1' -v", false);
+    EXPECT_NE(verbose.output.find("trovanel: the command returned 0"), std::string::npos)
+        << verbose.output;
+    // -q keeps the boxes: they are what went wrong.
+    Outcome failed = trovanel("dial 5 --script 'box ok'");
+    EXPECT_EQ(failed.output, "trovanel: box \"Warning\": Contact has no numbers -> ok\n");
+    Outcome version = run(shell_quoted(TROVANEL_HOST) + " --version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output.rfind("trovanel ", 0), 0u) << version.output;
+}
+
+// A recording replaces the file only when a tone was played: a cancelled
+// or failed dial leaves it as it was, and says so.
+TEST_F(Host, ARecordingNeverLosesTheFileBeforeIt) {
+    const std::string kept = "the user's own file";
+    for (const char *script : {"press 2", "box ok"}) {
+        write_text(recording, kept);
+        Outcome outcome = trovanel(std::string("dial ") + (script[0] == 'b' ? "5" : "2") +
+                                       " --script '" + script + "'",
+                                   false);
+        EXPECT_EQ(tmux_pane::read_file(recording), kept) << script << "\n" << outcome.output;
+        EXPECT_EQ(outcome.output.find("recorded to"), std::string::npos) << outcome.output;
+        EXPECT_NE(outcome.output.find("was left as it was"), std::string::npos) << outcome.output;
+    }
+    Outcome dialed = trovanel("dial 2 --script 'select 1001 1; select 1002 2; press 1'", false);
+    EXPECT_NE(dialed.output.find("recorded to " + recording.string()), std::string::npos)
+        << dialed.output;
+    EXPECT_EQ(decode(recording), "79460321");
+    // Nothing else is left beside it.
+    for (const auto &entry : fs::directory_iterator(recording.parent_path())) {
+        EXPECT_EQ(entry.path().filename().string().find(".trovanel-recording"), std::string::npos)
+            << entry.path();
+    }
+}
+
+// A dial ended by a signal leaves a valid WAV of what was played so far.
+TEST_F(Host, AnInterruptedDialKeepsAValidRecording) {
+    // Tones 400 ms apart, so the dial is under way for seconds.
+    write_text(device / "slow.reg", "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Apps\\Trovanel]\n"
+                                    "\"tonedelay\"=dword:00000190\n");
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        fs::remove(recording);
+        const std::string pid_file = (recording.parent_path() / "pid").string();
+        fs::remove(pid_file);
+        Outcome started = shell_run::run(
+            "(" + shell_quoted(TROVANEL_HOST) + " dial 2 --device " + shell_quoted(device) +
+            " --registry " + shell_quoted(device / "slow.reg") +
+            " --audio-device null --script 'select 1001 1; select 1002 2; press 1' --record " +
+            shell_quoted(recording) + " -q > /dev/null 2>&1 & echo $! > " + pid_file +
+            "; wait) > /dev/null 2>&1 &");
+        ASSERT_EQ(started.status, 0);
+        ASSERT_TRUE(tmux_pane::file_has(pid_file, "\n"));
+        pid_t pid = static_cast<pid_t>(std::atol(tmux_pane::read_file(pid_file).c_str()));
+        // Wait until a few tones are in the temporary file, then end it.
+        ASSERT_TRUE(tmux_pane::eventually([&] {
+            for (const auto &entry : fs::directory_iterator(recording.parent_path())) {
+                if (entry.path().filename().string().rfind(".trovanel-recording", 0) == 0 &&
+                    fs::file_size(entry.path()) > 44 + 3 * 2 * 8000 * 500 / 1000) {
+                    return true;
+                }
+            }
+            return false;
+        }));
+        ASSERT_EQ(kill(pid, sig), 0);
+        ASSERT_TRUE(tmux_pane::eventually([&] { return kill(pid, 0) != 0; }));
+        ASSERT_TRUE(fs::exists(recording));
+        // The header's length is the data there is, and a decoder hears the
+        // first digits of the dial.
+        Outcome seconds = shell_run::run("soxi -D " + shell_quoted(recording) + " 2>&1");
+        double expected = static_cast<double>(fs::file_size(recording) - 44) / (2 * 8000);
+        EXPECT_NEAR(std::atof(seconds.output.c_str()), expected, 0.01) << seconds.output;
+        std::string heard = decode(recording);
+        EXPECT_GE(heard.size(), 2u) << heard;
+        EXPECT_EQ(std::string("79460321").rfind(heard, 0), 0u) << heard;
+    }
+}
+
+// Text from a vCard someone else wrote cannot reach the terminal raw.
+TEST_F(Host, ControlCharactersOfContactsAreShownNotSent) {
+    write_text(device / "hostile.vcf",
+               "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Evil\x1b]2 owned\x07;Eve\r\n"
+               "ORG:\x1b[2JWipe\r\nTEL;TYPE=HOME:555 0100\r\n"
+               "END:VCARD\r\n");
+    Outcome listed = run(shell_quoted(TROVANEL_HOST) + " contacts --contacts " +
+                         shell_quoted(device / "hostile.vcf"));
+    EXPECT_EQ(listed.status, 0) << listed.output;
+    EXPECT_EQ(listed.output.find('\x1b'), std::string::npos) << listed.output;
+    EXPECT_EQ(listed.output.find('\x07'), std::string::npos) << listed.output;
+    EXPECT_NE(listed.output.find("Evil\\x1b]2 owned\\x07, Eve"), std::string::npos)
+        << listed.output;
+    EXPECT_NE(listed.output.find("[\\x1b[2JWipe]"), std::string::npos) << listed.output;
 }
 
 TEST_F(Host, HelpAndContacts) {

@@ -1,7 +1,7 @@
-// The parts of trovanel.exe, the host that plays the contacts application
-// on Windows: the script of a person's answers, the record of what the
-// command showed and did, the watch on the module's imports, and the
-// thread that drives the dialog and the message boxes.
+// The Windows back-end of the host (trovanel.exe): the record of what the
+// command showed and did, the watch on the module's imports (which tells
+// the shared run report of every box, dialog, tone and sleep), and the
+// thread that answers the dialog and the message boxes.
 #ifndef TROVANEL_WINDOWS_HOST_WINDOWS_H
 #define TROVANEL_WINDOWS_HOST_WINDOWS_H
 
@@ -9,31 +9,10 @@
 
 #include <stdio.h>
 
+#include "script_language.h"
+
 #include <string>
 #include <vector>
-
-// --- the script ----------------------------------------------------------
-
-// One action of a person, as the Linux host's scripts write them:
-//   select ID INDEX   choose entry INDEX (from 0) of list or combo box ID
-//   press ID          press button ID (1 is OK, 2 Cancel)
-//   box ANSWER        close the next message box with its button ANSWER:
-//                     ok, cancel, yes, no, abort, retry, ignore, or a
-//                     button's number
-struct ScriptAction {
-    enum Kind { select, press, box };
-    Kind kind = press;
-    int id = 0;
-    int index = 0;
-    int answer = 0;     // box: the button's id
-    int number = 0;     // the action's place in the script, from 1
-    std::string source; // the action as written
-};
-
-// Actions are separated by ';' or new lines; keywords are not
-// case-sensitive. false, with the fault in error, for a script that does
-// not parse.
-bool parse_script(const std::string &text, std::vector<ScriptAction> &actions, std::string &error);
 
 // --- the record ----------------------------------------------------------
 
@@ -49,34 +28,21 @@ std::string quoted(const std::wstring &text);
 std::string utf8_of(const std::wstring &text);
 std::wstring wide_of(const std::string &utf8);
 
-// The message boxes that the driver saw, in order.
-struct BoxSeen {
-    std::wstring caption;
-    std::wstring text;
-};
-void record_box(const BoxSeen &box);
-std::vector<BoxSeen> boxes_seen();
-
 // --- the module's imports ------------------------------------------------
 
-// Routes the module's calls of PlaySoundW (winmm) and Sleep (kernel32)
-// through the host, which records each call and passes it on to the
-// system unchanged. false, with why in error, when the module imports
-// neither.
+// Routes the module's calls of PlaySoundW (winmm), Sleep (kernel32),
+// MessageBoxW and DialogBoxIndirectParamW (user32) through the host, which
+// records each call, tells the run report, and passes it on to the system
+// unchanged. false, with why in error, when the module imports none of
+// the sound calls.
 bool watch_module_imports(HMODULE module, std::string &error);
-// Shows the symbols on standard output as they play ("Dialing: 5551234");
-// the tone delay that the module will sleep after each tone tells those
-// sleeps from the pauses of the dial string.
-void show_dial_symbols(bool on, DWORD tone_delay_ms);
-// True when a "Dialing: " line was started (it then needs its line end).
-bool dial_line_started();
 
 // --- the window driver ---------------------------------------------------
 
 struct DriverOptions {
     // Without a script a person answers; the driver only records.
     bool scripted = false;
-    std::vector<ScriptAction> actions;
+    std::vector<script_language::Action> actions;
     // How long a window may stay after the driver has answered it, and
     // how long the whole command may take, in milliseconds.
     DWORD window_timeout_ms = 10000;
@@ -95,8 +61,8 @@ const int exit_timeout = 4;
 bool start_window_driver(DWORD command_thread, const DriverOptions &options);
 // Tells the driver that the command has returned and waits for it.
 void stop_window_driver();
-// The first action that did not fit what it met, "" when none.
+// At the end of the run: the script's fault ("" when it fitted the run,
+// actions left over included).
 std::string driver_script_fault();
-size_t driver_actions_left();
 
 #endif

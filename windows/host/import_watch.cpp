@@ -1,8 +1,12 @@
-// Watching the module's calls of PlaySoundW and Sleep: the entries of its
-// import address table that lead to them are pointed at the functions
-// below, which record the call and make it to the system. The module plays
-// and sleeps exactly as before; the host only sees it happen.
+// Watching the module's calls of PlaySoundW, Sleep, MessageBoxW and
+// DialogBoxIndirectParamW: the entries of its import address table that
+// lead to them are pointed at the functions below, which record the call,
+// tell the run report, and make it to the system. The module plays, sleeps
+// and shows exactly as before; the host only sees it happen. All of them
+// run on the command's own thread.
 #include "host_windows.h"
+
+#include "run_report.h"
 
 #include <mmsystem.h>
 #include <string.h>
@@ -11,46 +15,18 @@ namespace {
 
 typedef BOOL(WINAPI *PlaySoundFunction)(LPCWSTR sound, HMODULE module, DWORD flags);
 typedef VOID(WINAPI *SleepFunction)(DWORD ms);
+typedef int(WINAPI *MessageBoxFunction)(HWND owner, LPCWSTR text, LPCWSTR caption, UINT flags);
+typedef INT_PTR(WINAPI *DialogBoxFunction)(HINSTANCE instance, LPCDLGTEMPLATEW dialog_template,
+                                           HWND owner, DLGPROC procedure, LPARAM parameter);
 
 PlaySoundFunction system_play_sound = nullptr;
 SleepFunction system_sleep = nullptr;
+MessageBoxFunction system_message_box = nullptr;
+DialogBoxFunction system_dialog_box = nullptr;
 
-bool show_symbols = false;
-DWORD tone_delay = 0;
-bool line_started = false;
-bool last_was_tone = false;
-
-// The symbol whose tone a file holds, from its name; '?' for another file.
-char symbol_of(const wchar_t *path) {
-    const wchar_t *name = path;
-    for (const wchar_t *p = path; *p != 0; ++p) {
-        if (*p == L'\\' || *p == L'/') {
-            name = p + 1;
-        }
-    }
-    if (_wcsicmp(name, L"star.wav") == 0) {
-        return '*';
-    }
-    if (_wcsicmp(name, L"hash.wav") == 0) {
-        return '#';
-    }
-    if (name[0] >= L'0' && name[0] <= L'9' && _wcsicmp(name + 1, L".wav") == 0) {
-        return static_cast<char>(name[0]);
-    }
-    return '?';
-}
-
-void show(char symbol) {
-    if (!show_symbols) {
-        return;
-    }
-    if (!line_started) {
-        fputs("Dialing: ", stdout);
-        line_started = true;
-    }
-    fputc(symbol, stdout);
-    fflush(stdout);
-}
+// The procedure of the dialog that runs, and whether it was created.
+DLGPROC dialog_procedure = nullptr;
+bool dialog_created = false;
 
 // The flags by name; SND_RESOURCE holds the bit of SND_MEMORY, so it
 // comes first.
@@ -87,26 +63,55 @@ std::string flags_text(DWORD flags) {
 }
 
 BOOL WINAPI watched_play_sound(LPCWSTR sound, HMODULE module, DWORD flags) {
-    BOOL played = system_play_sound(sound, module, flags);
     std::wstring name = sound != nullptr ? sound : L"";
+    if (sound != nullptr) {
+        host::report_tone(name);
+    }
+    BOOL played = system_play_sound(sound, module, flags);
     record_line("play " + quoted(name) + " " + flags_text(flags) + " -> " +
                 (played ? "played" : "failed"));
-    if (played && sound != nullptr) {
-        show(symbol_of(sound));
+    if (!played && sound != nullptr) {
+        host::report_tone_failed(utf8_of(name), "PlaySoundW returned FALSE");
     }
-    last_was_tone = played != FALSE;
     return played;
 }
 
 VOID WINAPI watched_sleep(DWORD ms) {
     record_line("sleep " + std::to_string(ms));
-    // With a tone delay, the sleep right after a tone is that delay; every
-    // other sleep of a second is a pause of the dial string.
-    if (ms == 1000 && !(last_was_tone && tone_delay != 0)) {
-        show(',');
-    }
-    last_was_tone = false;
+    host::report_sleep(ms);
     system_sleep(ms);
+}
+
+int WINAPI watched_message_box(HWND owner, LPCWSTR text, LPCWSTR caption, UINT flags) {
+    int answer = system_message_box(owner, text, caption, flags);
+    if (answer == 0) {
+        record_line("box " + quoted(caption != nullptr ? caption : L"Error") + " " +
+                    quoted(text != nullptr ? text : L"") + " not shown: error " +
+                    std::to_string(GetLastError()));
+    }
+    host::report_box(caption != nullptr ? caption : L"Error", text != nullptr ? text : L"", answer);
+    return answer;
+}
+
+INT_PTR CALLBACK watched_dialog_procedure(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_INITDIALOG) {
+        dialog_created = true;
+    }
+    return dialog_procedure != nullptr ? dialog_procedure(dialog, message, wparam, lparam) : FALSE;
+}
+
+INT_PTR WINAPI watched_dialog_box(HINSTANCE instance, LPCDLGTEMPLATEW dialog_template, HWND owner,
+                                  DLGPROC procedure, LPARAM parameter) {
+    dialog_procedure = procedure;
+    dialog_created = false;
+    INT_PTR end =
+        system_dialog_box(instance, dialog_template, owner, watched_dialog_procedure, parameter);
+    if (!dialog_created) {
+        record_line("dialog not shown: error " + std::to_string(GetLastError()));
+    }
+    host::report_dialog(dialog_created, dialog_created, static_cast<long>(end));
+    dialog_procedure = nullptr;
+    return end;
 }
 
 // Points the module's import of `function` from `dll` at `replacement`;
@@ -170,8 +175,13 @@ template <typename Function> Function system_function(const wchar_t *dll, const 
 bool watch_module_imports(HMODULE module, std::string &error) {
     system_play_sound = system_function<PlaySoundFunction>(L"winmm.dll", "PlaySoundW");
     system_sleep = system_function<SleepFunction>(L"kernel32.dll", "Sleep");
-    if (system_play_sound == nullptr || system_sleep == nullptr) {
-        error = "the system's PlaySoundW or Sleep cannot be found";
+    system_message_box = system_function<MessageBoxFunction>(L"user32.dll", "MessageBoxW");
+    system_dialog_box =
+        system_function<DialogBoxFunction>(L"user32.dll", "DialogBoxIndirectParamW");
+    if (system_play_sound == nullptr || system_sleep == nullptr || system_message_box == nullptr ||
+        system_dialog_box == nullptr) {
+        error = "the system's PlaySoundW, Sleep, MessageBoxW or DialogBoxIndirectParamW cannot "
+                "be found";
         return false;
     }
     int plays = redirect_import(module, "winmm.dll", "PlaySoundW",
@@ -182,14 +192,9 @@ bool watch_module_imports(HMODULE module, std::string &error) {
         error = "the module imports neither PlaySoundW nor Sleep";
         return false;
     }
+    redirect_import(module, "user32.dll", "MessageBoxW",
+                    reinterpret_cast<void *>(&watched_message_box));
+    redirect_import(module, "user32.dll", "DialogBoxIndirectParamW",
+                    reinterpret_cast<void *>(&watched_dialog_box));
     return true;
-}
-
-void show_dial_symbols(bool on, DWORD delay_ms) {
-    show_symbols = on;
-    tone_delay = delay_ms;
-}
-
-bool dial_line_started() {
-    return line_started;
 }

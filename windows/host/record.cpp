@@ -7,7 +7,6 @@ namespace {
 struct Record {
     CRITICAL_SECTION lock;
     FILE *log = nullptr;
-    std::vector<BoxSeen> boxes;
     Record() { InitializeCriticalSection(&lock); }
 };
 
@@ -45,16 +44,6 @@ void record_close() {
         fclose(record().log);
         record().log = nullptr;
     }
-}
-
-void record_box(const BoxSeen &box) {
-    Locked locked;
-    record().boxes.push_back(box);
-}
-
-std::vector<BoxSeen> boxes_seen() {
-    Locked locked;
-    return record().boxes;
 }
 
 std::string utf8_of(const std::wstring &text) {

@@ -18,11 +18,12 @@ const int company_line_id = 1005;
 const int box_text_id = 0xFFFF;
 const DWORD poll_ms = 10;
 
+using script_language::Action;
+
 struct Driver {
     DWORD command_thread = 0;
     DriverOptions options;
-    size_t next = 0; // the next action of the script
-    std::string fault;
+    script_language::Run script;
     bool screenshot_taken = false;
     HANDLE thread = nullptr;
     HANDLE done = nullptr; // set when the command has returned
@@ -236,10 +237,9 @@ void capture(HWND dialog) {
 
 // --- answering ------------------------------------------------------------------
 
-void stop_script(const ScriptAction &action, const std::string &why) {
-    driver.fault = "action " + std::to_string(action.number) + " (" + action.source + "): " + why;
-    driver.next = driver.options.actions.size();
-    record_line("  script stopped: " + driver.fault);
+void stop_script(const Action &action, const std::string &why) {
+    script_language::stop(driver.script, action, why);
+    record_line("  script stopped: " + driver.script.fault);
 }
 
 void press(HWND dialog, int id, const std::string &why) {
@@ -250,17 +250,23 @@ void press(HWND dialog, int id, const std::string &why) {
 }
 
 // Takes one select action; false when it did not fit.
-bool select(HWND dialog, const ScriptAction &action) {
+bool select(HWND dialog, const Action &action) {
     HWND control = GetDlgItem(dialog, action.id);
     const ListMessages *m = control != nullptr ? messages_of(control) : nullptr;
+    if (control == nullptr) {
+        stop_script(action, "the dialog has no control " + std::to_string(action.id));
+        return false;
+    }
     if (m == nullptr) {
-        stop_script(action, "no list or combo box " + std::to_string(action.id));
+        stop_script(action,
+                    "control " + std::to_string(action.id) + " is not a list box or combo box");
         return false;
     }
     auto count = static_cast<int>(send(control, m->count, 0, 0));
     if (action.index >= count) {
-        stop_script(action, "entry " + std::to_string(action.index) + " beyond the " +
-                                std::to_string(count) + " of control " + std::to_string(action.id));
+        stop_script(action, "control " + std::to_string(action.id) + " has " +
+                                std::to_string(count) + " entries; there is no entry " +
+                                std::to_string(action.index));
         return false;
     }
     bool combo = m == &combo_box;
@@ -279,25 +285,30 @@ void answer_number_dialog(HWND dialog) {
     if (!driver.options.scripted) {
         return;
     }
-    const std::vector<ScriptAction> &actions = driver.options.actions;
+    const std::string caption = utf8_of(text_of(dialog));
     while (IsWindow(dialog) && IsWindowVisible(dialog)) {
-        if (driver.next >= actions.size() || actions[driver.next].kind == ScriptAction::box) {
+        const Action *next = script_language::next_for_dialog(driver.script, caption);
+        if (next == nullptr) {
             if (!driver.options.screenshot.empty() && !driver.screenshot_taken) {
                 capture(dialog);
             }
             press(dialog, IDCANCEL, " (no action left for the dialog)");
             break;
         }
-        const ScriptAction &action = actions[driver.next++];
-        if (action.kind == ScriptAction::select) {
-            select(dialog, action);
+        const Action action = *next;
+        if (action.kind == Action::select) {
+            if (!select(dialog, action)) {
+                press(dialog, IDCANCEL, " (the script stopped)");
+                break;
+            }
             continue;
         }
         HWND button = GetDlgItem(dialog, action.id);
         if (action.id != IDOK && action.id != IDCANCEL &&
             (button == nullptr || _wcsicmp(class_of(button).c_str(), L"Button") != 0)) {
-            stop_script(action, "no button " + std::to_string(action.id));
-            continue;
+            stop_script(action, "the dialog has no button " + std::to_string(action.id));
+            press(dialog, IDCANCEL, " (the script stopped)");
+            break;
         }
         if (!driver.options.screenshot.empty() && !driver.screenshot_taken) {
             capture(dialog);
@@ -363,16 +374,16 @@ std::string icon_of(HWND box) {
 }
 
 void answer_box(HWND box) {
-    BoxSeen seen{text_of(box), text_of(GetDlgItem(box, box_text_id))};
-    record_box(seen);
+    const std::wstring caption = text_of(box);
+    const std::wstring text = text_of(GetDlgItem(box, box_text_id));
     std::string buttons;
     for (const NamedButton &button : box_buttons) {
         if (has_button(box, button.id)) {
             buttons += (buttons.empty() ? "" : "|") + std::string(button.name);
         }
     }
-    std::string line = "box " + quoted(seen.caption) + " " + quoted(seen.text) + " icon " +
-                       icon_of(box) + " buttons " + buttons;
+    std::string line = "box " + quoted(caption) + " " + quoted(text) + " icon " + icon_of(box) +
+                       " buttons " + buttons;
     if (!driver.options.scripted) {
         record_line(line);
         return;
@@ -380,20 +391,22 @@ void answer_box(HWND box) {
     LRESULT default_id = send(box, DM_GETDEFID, 0, 0);
     int answer = HIWORD(default_id) == DC_HASDEFID ? LOWORD(default_id) : IDOK;
     std::string how = " (default)";
-    const ScriptAction *misfit = nullptr;
-    const std::vector<ScriptAction> &actions = driver.options.actions;
-    if (driver.next < actions.size() && actions[driver.next].kind == ScriptAction::box) {
-        const ScriptAction &action = actions[driver.next++];
+    const Action *next = script_language::next_for_box(driver.script, utf8_of(caption));
+    bool misfit = false;
+    Action action;
+    if (next != nullptr) {
+        action = *next;
         if (has_button(box, action.answer)) {
             answer = action.answer;
             how = "";
         } else {
-            misfit = &action;
+            misfit = true;
         }
     }
     record_line(line + " -> " + button_name(answer) + how);
-    if (misfit != nullptr) {
-        stop_script(*misfit, "the box has no button " + button_name(misfit->answer));
+    if (misfit) {
+        stop_script(action, "the box has no button " + button_name(action.answer) +
+                                " (its buttons: " + buttons + ")");
     }
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(answer), BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(box, answer)));
@@ -451,6 +464,7 @@ DWORD WINAPI drive(LPVOID) {
 bool start_window_driver(DWORD command_thread, const DriverOptions &options) {
     driver.command_thread = command_thread;
     driver.options = options;
+    script_language::start(driver.script, options.actions, options.scripted);
     driver.done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (driver.done == nullptr) {
         return false;
@@ -471,9 +485,9 @@ void stop_window_driver() {
 }
 
 std::string driver_script_fault() {
-    return driver.fault;
-}
-
-size_t driver_actions_left() {
-    return driver.options.actions.size() - driver.next;
+    if (!driver.options.scripted) {
+        return "";
+    }
+    std::string fault = script_language::finish(driver.script);
+    return fault;
 }

@@ -227,9 +227,12 @@ case_host_bounds() {
     settings_clear
     device_file "${installed}location.ini" "$DATA/location.ini"
     local rows=(
-        "1|select 1003 0|action 1 (select 1003 0): no list or combo box 1003"
-        "1|select 1001 2|action 1 (select 1001 2): entry 2 beyond the 2 of control 1001"
-        "2|box yes|action 1 (box yes): the box has no button yes"
+        "1|select 1003 0|action 1 (line 1, \"select 1003 0\"): the dialog has no control 1003"
+        "1|select 1001 2|action 1 (line 1, \"select 1001 2\"): control 1001 has 2 entries; there is no entry 2"
+        "2|box yes|action 1 (line 1, \"box yes\"): the box has no button yes (its buttons: ok)"
+        "1|box ok|the dialog \"Trovanel\" had no action left before action 1 (line 1, \"box ok\")"
+        "2||the message box \"Warning\" had no box action at the end of the script"
+        "1|press 2; box ok|1 action was left over, from action 2 (line 1, \"box ok\")"
     )
     local row id script fault
     for row in "${rows[@]}"; do
@@ -237,7 +240,7 @@ case_host_bounds() {
         echo "contact $id, script \"$script\": $fault"
         host dial "$id" --script "$script"
         expect_exit 2
-        expect_stderr "the script did not fit: $fault"
+        expect_stderr "the script did not fit the run: $fault"
         expect_no_audio
     done
     echo "a dial that outlasts the timeout"

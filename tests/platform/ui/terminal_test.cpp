@@ -1,6 +1,8 @@
 // The terminal front end as a person meets it: the demo program runs in a
 // pseudo-terminal (a tmux pane), keys are sent to it and the screen is
 // read back. Also the program without any terminal, and scripted.
+#include "../../support/tmux_pane.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,67 +35,11 @@ std::string test_folder() {
     return folder;
 }
 
-std::string read_file(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string output_of(const std::string &command) {
-    std::string out;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return out;
-    }
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        out.append(buffer, n);
-    }
-    pclose(pipe);
-    return out;
-}
-
-// Waits for a condition, a bounded number of times, so that a program
-// that never gets there fails the test instead of hanging it.
-bool eventually(const std::function<bool()> &condition) {
-    for (int i = 0; i < 400; ++i) {
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return condition();
-}
-
-// A tmux server of its own, with no user configuration, and one pane of
-// 80 x 24 running a shell command.
-struct Tmux {
-    std::string socket = "trovanel-ui-" + std::to_string(getpid());
-
-    std::string tmux() const { return "env -u TMUX tmux -L " + socket + " -f /dev/null "; }
-    static bool available() { return std::system("tmux -V > /dev/null 2>&1") == 0; }
-
-    // Runs command in folder, where it finds and leaves its files.
-    bool start(const std::string &folder, const std::string &command) const {
-        return std::system((tmux() + "new-session -d -x 80 -y 24 -c '" + folder + "' 'cd \"" +
-                            folder + "\" && " + command + "'")
-                               .c_str()) == 0;
-    }
-    std::string screen() const { return output_of(tmux() + "capture-pane -p 2>/dev/null"); }
-    void keys(const std::string &keys) const {
-        std::system((tmux() + "send-keys " + keys).c_str());
-    }
-    bool shows(const std::string &text) const {
-        return eventually([&] { return screen().find(text) != std::string::npos; });
-    }
-    ~Tmux() { std::system((tmux() + "kill-server > /dev/null 2>&1").c_str()); }
-};
-
-bool file_has(const std::string &path, const std::string &text) {
-    return eventually([&] { return read_file(path).find(text) != std::string::npos; });
-}
+using tmux_pane::eventually;
+using tmux_pane::file_has;
+using tmux_pane::output_of;
+using tmux_pane::read_file;
+using tmux_pane::Tmux;
 
 // Echo and line editing are on again: the terminal was given back.
 void expect_terminal_restored(const std::string &stty) {

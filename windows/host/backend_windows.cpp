@@ -1,0 +1,294 @@
+// The host's back-end on Windows (trovanel.exe): it loads trovanel.dll with
+// LoadLibraryW and calls its CePimCommand as the contacts application does,
+// on its own thread, with COM initialised there, owning the dialog and the
+// boxes with its window. The contacts come through the contact object
+// model server (trovanel_contacts.dll, registered with regsvr32); the
+// settings from the registry; the sound from the system's PlaySoundW. The
+// module's imports are watched to see what it does; a second thread
+// answers its windows when a script is given.
+#include "host_windows.h"
+
+#include "host.h"
+#include "host_backend.h"
+#include "run_report.h"
+#include "settings.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+typedef int (*CommandFunction)(HWND window, int item_type, int item_count, const DWORD *item_ids);
+
+const wchar_t server_key[] = L"CLSID\\{05058F23-20BE-11D2-8F18-0000F87A4335}\\InprocServer32";
+
+struct Options {
+    std::string log;
+    std::string screenshot;
+    double timeout_s = 120;
+};
+
+Options &options() {
+    static Options o;
+    return o;
+}
+
+// Text of the system code page (the program's arguments) as wide text.
+std::wstring wide_of_ansi(const std::string &text) {
+    if (text.empty()) {
+        return L"";
+    }
+    int units = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring out(static_cast<size_t>(units > 0 ? units : 1), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &out[0], units);
+    out.resize(wcslen(out.c_str()));
+    return out;
+}
+
+std::string ansi_of(const std::wstring &text) {
+    if (text.empty()) {
+        return "";
+    }
+    int bytes = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(bytes > 0 ? bytes : 1), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, &out[0], bytes, nullptr, nullptr);
+    out.resize(strlen(out.c_str()));
+    return out;
+}
+
+std::wstring folder_of(const std::wstring &path) {
+    size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? L"." : path.substr(0, slash);
+}
+
+std::wstring this_program() {
+    wchar_t path[MAX_PATH] = L"";
+    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? path : L"trovanel.exe";
+}
+
+// The registered contact object model server's DLL; empty when none is.
+std::wstring registered_server() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, server_key, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+        return L"";
+    }
+    wchar_t path[MAX_PATH + 1] = L"";
+    DWORD size = MAX_PATH * sizeof(wchar_t);
+    DWORD type = 0;
+    LONG status =
+        RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<BYTE *>(path), &size);
+    RegCloseKey(key);
+    return status == ERROR_SUCCESS && type == REG_SZ ? path : L"";
+}
+
+// The window of the contacts application: it owns the dialog and the boxes.
+// It is never shown.
+HWND make_owner_window() {
+    WNDCLASSW window_class = {};
+    window_class.lpfnWndProc = DefWindowProcW;
+    window_class.hInstance = GetModuleHandleW(nullptr);
+    window_class.lpszClassName = L"TrovanelContacts";
+    RegisterClassW(&window_class);
+    return CreateWindowExW(0, window_class.lpszClassName, L"Contacts", WS_OVERLAPPEDWINDOW,
+                           CW_USEDEFAULT, CW_USEDEFAULT, 240, 320, nullptr, nullptr,
+                           window_class.hInstance, nullptr);
+}
+
+// Sets the run up to the call: 0, or the exit code after saying why not.
+int set_up(const host::RunRequest &request, DriverOptions &driver, FILE *&log) {
+    if (request.scripted) {
+        std::string why = script_language::parse(request.script, driver.actions);
+        if (!why.empty()) {
+            host::error("bad script: " + why);
+            return host::exit_usage;
+        }
+        driver.scripted = true;
+    }
+    if (!(options().timeout_s > 0 && options().timeout_s <= 3600)) {
+        host::error("the timeout must be more than 0 and at most 3600 seconds");
+        return host::exit_usage;
+    }
+    driver.command_timeout_ms = static_cast<DWORD>(options().timeout_s * 1000);
+    driver.screenshot = wide_of_ansi(options().screenshot);
+    if (!driver.screenshot.empty() && !driver.scripted) {
+        host::error("--screenshot needs --script");
+        return host::exit_usage;
+    }
+    if (!options().log.empty()) {
+        log = _wfopen(wide_of_ansi(options().log).c_str(), L"wb");
+        if (log == nullptr) {
+            host::error("cannot write the log " + options().log);
+            return host::exit_setup;
+        }
+    }
+    // The server is in this process: a contacts file given here reaches it
+    // through the process's environment.
+    if (!request.contacts.empty()) {
+        SetEnvironmentVariableW(L"TROVANEL_CONTACTS", wide_of_ansi(request.contacts).c_str());
+    }
+    return 0;
+}
+
+} // namespace
+
+namespace host {
+
+void backend_add_contacts_options(CLI::App &) {}
+
+void backend_add_run_options(CLI::App &command) {
+    command.add_option("--log", options().log,
+                       "write what the command showed and played to this file");
+    command.add_option("--screenshot", options().screenshot,
+                       "with --script: save the dialog as a BMP file before its button is "
+                       "pressed");
+    command
+        .add_option("--timeout", options().timeout_s,
+                    "with --script: seconds the command may take before the run is given up "
+                    "(exit code 4)")
+        ->capture_default_str();
+}
+
+std::string backend_module_help() {
+    return "the module to load (default: trovanel.dll beside this program)";
+}
+
+std::string backend_contacts_help() {
+    return "vCard file of the contacts (default: $TROVANEL_CONTACTS, or contacts.vcf beside "
+           "the registered trovanel_contacts.dll)";
+}
+
+bool backend_contacts_file(const std::string &given, std::string &path, std::string &why) {
+    if (!given.empty()) {
+        path = given;
+        return true;
+    }
+    wchar_t named[MAX_PATH] = L"";
+    DWORD length = GetEnvironmentVariableW(L"TROVANEL_CONTACTS", named, MAX_PATH);
+    if (length > 0 && length < MAX_PATH) {
+        path = ansi_of(named);
+        return true;
+    }
+    std::wstring server = registered_server();
+    if (server.empty()) {
+        why = "no contacts file: give --contacts FILE, set TROVANEL_CONTACTS, or register "
+              "trovanel_contacts.dll with contacts.vcf beside it";
+        return false;
+    }
+    path = ansi_of(folder_of(server) + L"\\contacts.vcf");
+    return true;
+}
+
+bool backend_make_folder(const std::string &folder_text, std::string &why) {
+    std::wstring folder = wide_of_ansi(folder_text);
+    for (size_t at = folder.find_first_of(L"\\/", 1); at != std::wstring::npos;
+         at = folder.find_first_of(L"\\/", at + 1)) {
+        std::wstring parent = folder.substr(0, at);
+        if (!parent.empty() && parent.back() != L':') {
+            CreateDirectoryW(parent.c_str(), nullptr);
+        }
+    }
+    if (CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) {
+        return true;
+    }
+    why = "cannot create the folder " + folder_text;
+    return false;
+}
+
+// UTF-8 text: as it is to a file or a pipe, as wide text to a console, which
+// shows it whatever its code page.
+void backend_print(const std::string &utf8) {
+    fflush(stdout);
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (GetConsoleMode(out, &mode)) {
+        std::wstring wide = wide_of(utf8);
+        DWORD written = 0;
+        WriteConsoleW(out, wide.c_str(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    } else {
+        fputs(utf8.c_str(), stdout);
+        fflush(stdout);
+    }
+}
+
+RunResult backend_run(const RunRequest &request) {
+    RunResult result;
+    DriverOptions driver;
+    FILE *log = nullptr;
+    result.setup_exit = set_up(request, driver, log);
+    if (result.setup_exit != 0) {
+        return result;
+    }
+    record_open(log);
+
+    HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (FAILED(com)) {
+        error("COM cannot be initialised on this thread");
+        record_close();
+        result.setup_exit = exit_setup;
+        return result;
+    }
+    std::wstring module_path = request.module.empty()
+                                   ? folder_of(this_program()) + L"\\trovanel.dll"
+                                   : wide_of_ansi(request.module);
+    HMODULE module = LoadLibraryW(module_path.c_str());
+    auto command = module != nullptr ? reinterpret_cast<CommandFunction>(reinterpret_cast<void *>(
+                                           GetProcAddress(module, "CePimCommand")))
+                                     : nullptr;
+    std::string why;
+    if (command == nullptr || !watch_module_imports(module, why)) {
+        error(module == nullptr    ? "cannot load the module " + utf8_of(module_path)
+              : command == nullptr ? "the module " + utf8_of(module_path) + " has no CePimCommand"
+                                   : why);
+        if (module != nullptr) {
+            FreeLibrary(module);
+        }
+        CoUninitialize();
+        record_close();
+        result.setup_exit = exit_setup;
+        return result;
+    }
+    CommandSettings settings = command_settings_at_load();
+    read_command_settings(&settings);
+    std::wstring tones = wide_of_ansi(settings.sound_folder);
+    if (GetFileAttributesW((tones + L"hash.wav").c_str()) == INVALID_FILE_ATTRIBUTES) {
+        note("no tone files in " + utf8_of(tones) + "; write them with: trovanel tones \"" +
+             utf8_of(tones.substr(0, tones.size() - 1)) + "\"");
+    }
+    report_start(settings.tone_delay);
+
+    HWND owner = make_owner_window();
+    std::vector<DWORD> items(request.item_ids.begin(), request.item_ids.end());
+    if (items.empty()) {
+        items.push_back(0);
+    }
+    if (!start_window_driver(GetCurrentThreadId(), driver)) {
+        error("cannot start the thread that watches the windows");
+        FreeLibrary(module);
+        CoUninitialize();
+        record_close();
+        result.setup_exit = exit_setup;
+        return result;
+    }
+    result.result = command(owner, request.item_type, request.item_count, items.data());
+    stop_window_driver();
+    report_end(result.result);
+    if (owner != nullptr) {
+        DestroyWindow(owner);
+    }
+    FreeLibrary(module);
+    CoUninitialize();
+
+    record_line("result " + std::to_string(result.result));
+    result.script_fault = driver_script_fault();
+    if (!result.script_fault.empty()) {
+        record_line("script: " + result.script_fault);
+    }
+    record_close();
+    return result;
+}
+
+} // namespace host
