@@ -323,8 +323,19 @@ void redraw() {
                                std::to_string(rows) + "; the dialog needs at least " +
                                std::to_string(need_cols) + " x " + std::to_string(need_rows) +
                                " (columns x rows). Make it bigger, or press Esc to cancel.";
-            for (std::size_t at = 0; at < text.size(); at += static_cast<std::size_t>(cols)) {
-                out += text.substr(at, static_cast<std::size_t>(cols)) + "\r\n";
+            // Wrapped at blanks to the width there is.
+            const std::size_t width = static_cast<std::size_t>(std::max(cols, 1));
+            std::size_t at = 0;
+            while (at < text.size()) {
+                std::size_t end = std::min(text.size(), at + width);
+                if (end < text.size()) {
+                    std::size_t blank = text.rfind(' ', end);
+                    if (blank != std::string::npos && blank > at) {
+                        end = blank;
+                    }
+                }
+                out += text.substr(at, end - at) + "\r\n";
+                at = end < text.size() && text[end] == ' ' ? end + 1 : end;
             }
             write_all(g_fd, out.data(), out.size());
             return;
