@@ -1,5 +1,7 @@
 #include "device_path.h"
 
+#include "utf8_text.h"
+
 #include <cstdlib>
 #include <vector>
 
@@ -13,24 +15,6 @@ std::string initial_root() {
 std::string &root_folder() {
     static std::string root = initial_root();
     return root;
-}
-
-void append_utf8(std::string &out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 } // namespace
@@ -87,7 +71,7 @@ bool map_device_path(const wchar_t *device_path, std::string &host_path) {
         if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
             return false;
         }
-        append_utf8(utf8, c);
+        utf8_text::encode(utf8, static_cast<std::uint32_t>(c));
     }
     return map_device_path(utf8, host_path);
 }
