@@ -54,6 +54,7 @@ case_argument_checks() {
 box "Error" "$text" icon none buttons ok -> ok
 result 1
 LOG
+        expect_stderr "trovanel: box \"Error\": $text -> ok"
         expect_no_audio
     done
 }
@@ -126,6 +127,7 @@ $(smith_dialog)
   closed
 result 0
 LOG
+    expect_stderr "trovanel: cancelled"
     expect_no_audio
 }
 
@@ -140,6 +142,7 @@ case_contact_without_numbers() {
 box "Warning" "Contact has no numbers" icon warning buttons ok -> ok
 result 0
 LOG
+    expect_stderr 'trovanel: box "Warning": Contact has no numbers -> ok'
     expect_no_audio
 }
 
@@ -165,6 +168,7 @@ $(plays "${installed}wav\\" 01161255509876 0)
 result 0
 LOG
     expect_audio "${installed}wav\\" 01161255509876
+    expect_stderr 'trovanel: box "Trovanel": Unable to determine location -> ok'
 }
 
 # A location file that does not load: the library's report on standard
@@ -192,6 +196,7 @@ box "Trovanel" "an error was detected with the ini file\\n" icon error buttons o
 result 0
 LOG
         expect_stderr "$report"
+        expect_stderr 'trovanel: box "Trovanel": an error was detected with the ini file -> ok'
         expect_no_audio
     done
 }
@@ -215,8 +220,24 @@ case_object_model_failures() {
 box "Trovanel" "$text" icon error buttons ok -> ok
 result 0
 LOG
+        expect_stderr "trovanel: box \"Trovanel\": $text -> ok"
         expect_no_audio
     done
+}
+
+# A tone that does not play: the dial stops there with one box, and the
+# host says which tone it was.
+case_dtmf_play_failed() {
+    settings_clear
+    settings_set installdir REG_SZ '\Storage Card\Silent'
+    device_file '\Storage Card\Silent\location.ini' "$DATA/location.ini"
+    rm -rf "$DRIVE_C/Storage Card/Silent/wav"
+    host dial 1 --script "press 1; box ok"
+    expect_exit 1
+    expect_stderr 'trovanel: box "Trovanel": DTMF play failed! -> ok'
+    expect_stderr 'trovanel: a tone did not play (\Storage Card\Silent\wav\0.wav): PlaySoundW returned FALSE'
+    expect_no_audio
+    settings_clear
 }
 
 # The host's own bounds: a script action that does not fit what it meets
