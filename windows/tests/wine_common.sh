@@ -146,6 +146,9 @@ expect_exit() {
     if [[ $HOST_EXIT != "$1" ]]; then
         fail "trovanel.exe exited with $HOST_EXIT, not $1; its error output:"
         sed 's/^/    /' "$WORK/host.err"
+        echo "  the end of its record and of Wine's own output:"
+        tail -n 5 "$WORK/host.log" | sed 's/^/    /'
+        tail -n 10 "$WORK/wine.out" | sed 's/^/    /'
     fi
 }
 

@@ -31,5 +31,11 @@ wine_run reg query 'HKCR\CLSID\{05058F23-20BE-11D2-8F18-0000F87A4335}\InprocServ
 (cd "$DRIVE_C" && wine_run "$(winpath "$BIN/trovanel.exe")" tones 'C:\Program Files\Trovanel\wav') ||
     fail "trovanel.exe could not write the tone files"
 [[ -f "$DRIVE_C/Program Files/Trovanel/wav/hash.wav" ]] || fail "no tone files in the device"
+# One wineserver for the whole suite, kept until wine.stop: a server that
+# exits on its own after the last client of one step while the next step's
+# program starts must not be able to end that program.
+"$WINESERVER" -k >>"$WORK/wine.out" 2>&1 || true
+"$WINESERVER" -w >>"$WORK/wine.out" 2>&1 || true
+"$WINESERVER" -p >>"$WORK/wine.out" 2>&1 || fail "the wineserver did not start"
 echo "the prefix is ready after $((($(date +%s%N) - started) / 1000000)) ms"
 end_check
