@@ -227,7 +227,8 @@ int set_up(const RunRequest &request, bool &recording_asked) {
         if (record.empty()) {
             record = "trovanel-dial.wav";
         }
-        note("no audio device (" + why + "); the dial is recorded to " + record);
+        note("no audio device (" + why + "); the dial plays to the null device" +
+             (options().record.empty() ? " and is recorded to " + record : ""));
     }
     if (!record.empty() && !sound_start_recording(record, why)) {
         if (recording_asked) {

@@ -240,6 +240,25 @@ case_dtmf_play_failed() {
     settings_clear
 }
 
+# Text from a vCard someone else wrote reaches the console with its control
+# characters shown, not sent.
+case_contacts_listing() {
+    printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nN:Evil\033]2 owned\007;Eve\r\nORG:\033[2JWipe\r\nTEL;TYPE=HOME:555 0100\r\nEND:VCARD\r\n' \
+        >"$WORK/hostile.vcf"
+    set +e
+    (cd "$DRIVE_C" && timeout 120 "$WINE" "$(winpath "$BIN/trovanel.exe")" contacts \
+        --contacts "$(winpath "$WORK/hostile.vcf")" >"$WORK/host.out" 2>"$WORK/host.err")
+    HOST_EXIT=$?
+    set -e
+    expect_exit 0
+    if grep -q $'\033\|\007' "$WORK/host.out"; then
+        fail "a control character reached the output: $(od -c "$WORK/host.out" | head -5)"
+    fi
+    if ! grep -qF '1  Evil\x1b]2 owned\x07, Eve  [\x1b[2JWipe]' "$WORK/host.out"; then
+        fail "the listing does not show the control characters: $(cat "$WORK/host.out")"
+    fi
+}
+
 # The host's own bounds: a script action that does not fit what it meets
 # stops the script and the run says so; a command that does not return in
 # time (here: a dial whose pause of a second outlasts half a second) is
