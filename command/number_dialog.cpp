@@ -28,15 +28,9 @@ void set_text(HWND control, const char *text) {
 // Appends whole characters of `text` to the line while they fit.
 void append_text(char (&line)[work_size], const char *text) {
     size_t used = strlen(line);
-    mbstate_t state;
-    memset(&state, 0, sizeof state);
     size_t remaining = strlen(text);
     while (remaining > 0) {
-        size_t n = mbrlen(text, remaining, &state);
-        if (n == static_cast<size_t>(-1) || n == static_cast<size_t>(-2) || n == 0) {
-            n = 1; // not a character of the code page: a byte of its own
-            memset(&state, 0, sizeof state);
-        }
+        size_t n = narrow_char_length(text, remaining);
         if (used + n > work_size - 1) {
             break;
         }
@@ -69,9 +63,10 @@ void fill_name_lines(HWND dialog) {
     }
     set_text(GetDlgItem(dialog, NAME_LINE_ID), line);
 
-    char company[work_size] = "";
-    to_narrow(contact_record.company, company, sizeof company);
-    set_text(GetDlgItem(dialog, COMPANY_LINE_ID), company);
+    // The company as it stands, however long: no 8-bit round trip.
+    const WCHAR *company = is_empty_text(contact_record.company) ? L"" : contact_record.company;
+    SendMessageW(GetDlgItem(dialog, COMPANY_LINE_ID), WM_SETTEXT, 0,
+                 reinterpret_cast<LPARAM>(company));
 }
 
 // Adds one entry per non-empty number, in kind order, carrying its kind.

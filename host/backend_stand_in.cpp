@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -285,6 +286,11 @@ int finish_recording(bool asked) {
 }
 
 } // namespace
+
+// The stand-in's system code page is the process's locale.
+void backend_start() {
+    std::setlocale(LC_ALL, "");
+}
 
 void backend_add_contacts_options(CLI::App &command) {
     command.add_option("--device", options().device, "host folder that stands for the device")

@@ -31,6 +31,9 @@ struct RunResult {
     int recording_exit = 0;   // not 0: the recording asked for failed
 };
 
+// Called first of all: what the system needs before anything is read.
+void backend_start();
+
 // The back-end's own options of the contacts command, and of dial and
 // command.
 void backend_add_contacts_options(CLI::App &command);

@@ -14,7 +14,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <clocale>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -171,7 +170,7 @@ bool host::load_contacts(const std::string &given, std::string &path) {
 }
 
 int main(int argc, char **argv) {
-    std::setlocale(LC_ALL, "");
+    backend_start();
     CLI::App app{"trovanel: the tone dialer, with the contacts application played around it.\n"
                  "Exit codes: 0 dialed, cancelled or done; 1 the command showed a failure in a "
                  "box; 2 wrong usage, or a script that did not fit the run; 3 a file, the "

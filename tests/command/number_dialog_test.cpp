@@ -259,7 +259,8 @@ TEST_F(NumberDialog, LongTextsAreCutAtACharacterBoundary) {
     set_contact(name.c_str(), nullptr, name.c_str(), {name.c_str()});
     run("press 2");
     EXPECT_EQ(control(NAME_LINE_ID).text, L", " + std::wstring(128, L'\u00e9'));
-    EXPECT_EQ(control(COMPANY_LINE_ID).text, std::wstring(129, L'\u00e9'));
+    // The company is set as it stands, however long.
+    EXPECT_EQ(control(COMPANY_LINE_ID).text, name);
     EXPECT_EQ(control(NUMBER_LIST_ID).entries[0].text, L"Home : " + std::wstring(126, L'\u00e9'));
     std::setlocale(LC_ALL, "C");
 }

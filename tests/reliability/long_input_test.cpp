@@ -57,10 +57,10 @@ TEST_F(LongInput, NamesCompaniesAndNumbersAreCutInTheDialog) {
             add_contact({first.c_str(), last.c_str(), company.c_str(), number.c_str()});
         const std::string what = std::to_string(length) + " characters";
         EXPECT_EQ(run(id), 0) << what;
-        // The last name alone fills the line; the company and the number's
-        // entry are cut to what a control shows.
+        // The last name alone fills the line, and the number's entry is cut
+        // to what a control shows; the company is set as it stands.
         EXPECT_EQ(control_text(NAME_LINE_ID), widen(last.substr(0, shown))) << what;
-        EXPECT_EQ(control_text(COMPANY_LINE_ID), widen(company.substr(0, shown))) << what;
+        EXPECT_EQ(control_text(COMPANY_LINE_ID), widen(company)) << what;
         const UiControlRecord *numbers = ui_find_control(ui_test_dialogs().at(0), NUMBER_LIST_ID);
         ASSERT_EQ(numbers->entries.size(), 1u) << what;
         EXPECT_EQ(numbers->entries[0].text, widen(("Home : " + number).substr(0, shown))) << what;
@@ -86,7 +86,7 @@ TEST_F(LongInput, MultiByteTextsAreCutBetweenCharacters) {
         const std::string what = std::to_string(length) + " two-byte characters";
         EXPECT_EQ(run(id), 0) << what;
         EXPECT_EQ(control_text(NAME_LINE_ID), L", " + std::wstring(128, L'\u00E9')) << what;
-        EXPECT_EQ(control_text(COMPANY_LINE_ID), std::wstring(129, L'\u00E9')) << what;
+        EXPECT_EQ(control_text(COMPANY_LINE_ID), std::wstring(length, L'\u00E9')) << what;
         EXPECT_EQ(dialed(), "5") << what;
     }
 }

@@ -137,6 +137,11 @@ int set_up(const host::RunRequest &request, DriverOptions &driver, FILE *&log) {
 
 namespace host {
 
+// No C runtime locale is set: the module converts with the system's code
+// page, and it meets this host as it meets a contacts application that
+// never sets a locale.
+void backend_start() {}
+
 void backend_add_contacts_options(CLI::App &) {}
 
 void backend_add_run_options(CLI::App &command) {

@@ -240,6 +240,37 @@ case_dtmf_play_failed() {
     settings_clear
 }
 
+# The system's code page, whatever the C runtime's locale (trovanel.exe sets
+# none): the name line goes through 8-bit text of the code page, the
+# company line is the contact's text as it stands, however long.
+case_code_pages() {
+    settings_clear
+    device_file "${installed}location.ini" "$DATA/location.ini"
+    local long
+    long=$(printf '\xc3\xa9%.0s' $(seq 300))
+    printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nN:M\xc3\xbcller;J\xc3\xbcrgen\r\nORG:Caf\xc3\xa9 \xe2\x82\xacuro\r\nTEL;TYPE=HOME:555 0100\r\nEND:VCARD\r\n' >"$WORK/contacts.vcf"
+    printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nN:\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd\xd0\xbe\xd0\xb2;\xd0\x9f\xd1\x91\xd1\x82\xd1\x80\r\nORG:\xd0\x81\xd0\xbb\xd0\xba\xd0\xb0 Caf\xc3\xa9\r\nTEL;TYPE=HOME:555 0101\r\nEND:VCARD\r\n' >>"$WORK/contacts.vcf"
+    printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nN:Long;Lena\r\nORG:%s\r\nTEL;TYPE=HOME:555 0102\r\nEND:VCARD\r\n' "$long" >>"$WORK/contacts.vcf"
+    local rows=(
+        "en_US.UTF-8|1|Müller, Jürgen|Café €uro"
+        "en_US.UTF-8|2|??????, ????|Ёлка Café"
+        "ru_RU.UTF-8|1|M?ller, J?rgen|Café €uro"
+        "ru_RU.UTF-8|2|Иванов, Пётр|Ёлка Café"
+        "ru_RU.UTF-8|3|Long, Lena|$(printf 'é%.0s' $(seq 300))"
+    )
+    local row locale id name company
+    for row in "${rows[@]}"; do
+        IFS='|' read -r locale id name company <<<"$row"
+        echo "code page of $locale, contact $id: \"$name\" [${company:0:20}...]"
+        LC_ALL=$locale CONTACTS=$WORK/contacts.vcf host dial "$id" --script "press 2"
+        expect_exit 0
+        expect_log_of '  100[45]' <<LOG
+  1004 "$name"
+  1005 "$company"
+LOG
+    done
+}
+
 # Text from a vCard someone else wrote reaches the console with its control
 # characters shown, not sent.
 case_contacts_listing() {

@@ -1,3 +1,5 @@
+// The system code page of the stand-in: the process's locale, as the C
+// library converts it.
 #include "text.h"
 
 #include <limits.h>
@@ -65,6 +67,12 @@ bool to_wide(const char *text, WCHAR *out, size_t size) {
     return whole;
 }
 
-bool is_empty_text(const WCHAR *text) {
-    return text == nullptr || *text == 0;
+size_t narrow_char_length(const char *text, size_t remaining) {
+    if (remaining == 0) {
+        return 0;
+    }
+    mbstate_t state;
+    memset(&state, 0, sizeof state);
+    size_t n = mbrlen(text, remaining, &state);
+    return n == static_cast<size_t>(-1) || n == static_cast<size_t>(-2) || n == 0 ? 1 : n;
 }
