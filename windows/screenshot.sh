@@ -14,6 +14,16 @@ export TROVANEL_WINE_ROOT=$build/wine
 export TROVANEL_WINE_WORK=$build/wine/work
 export TROVANEL_TEST_DATA=$here/tests/data
 
+# Every tool the picture needs, named with its package when it is missing.
+missing=()
+command -v Xvfb >/dev/null || missing+=("Xvfb (Debian: xvfb)")
+command -v bmptopnm >/dev/null && command -v pnmtopng >/dev/null ||
+    missing+=("bmptopnm and pnmtopng (Debian: netpbm)")
+if ((${#missing[@]})); then
+    echo "screenshot: not installed: ${missing[*]}; no picture" >&2
+    exit 1
+fi
+
 status=0
 bash "$here/tests/wine_prefix.sh" >/dev/null || status=$?
 if ((status == 77)); then
@@ -53,8 +63,14 @@ trap restore EXIT
 
 for _ in $(seq 100); do
     [[ -e /tmp/.X11-unix/X$display ]] && break
+    kill -0 "$xvfb" 2>/dev/null || break
     sleep 0.1
 done
+if [[ ! -e /tmp/.X11-unix/X$display ]]; then
+    echo "screenshot: Xvfb did not start on display :$display; its output:" >&2
+    sed 's/^/    /' "$WORK/xvfb.log" >&2
+    exit 1
+fi
 export DISPLAY=:$display
 wine_run reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d x11 /f
 "$WINESERVER" -k >>"$WORK/wine.out" 2>&1 || true
@@ -74,10 +90,19 @@ settings_clear
 device_file '\Program Files\Trovanel\location.ini' "$demo/Program Files/Trovanel/location.ini"
 CONTACTS=$demo/contacts.vcf host dial 2 --script "select 1002 2; press 2" \
     --screenshot "$(winpath "$WORK/number-dialog.bmp")"
-if [[ $HOST_EXIT != 0 || ! -s $WORK/number-dialog.bmp ]]; then
-    echo "screenshot: the run failed (exit $HOST_EXIT); see $WORK" >&2
-    cat "$WORK/host.err" >&2
+if [[ $HOST_EXIT != 0 ]]; then
+    echo "screenshot: trovanel.exe exited with $HOST_EXIT; its error output:" >&2
+    sed 's/^/    /' "$WORK/host.err" >&2
     exit 1
 fi
-bmptopnm "$WORK/number-dialog.bmp" 2>/dev/null | pnmtopng >"$out/number-dialog.png" 2>/dev/null
+if [[ ! -s $WORK/number-dialog.bmp ]]; then
+    echo "screenshot: the dialog was not captured ($(grep -o 'screenshot [a-z]* [0-9x]*' "$WORK/host.log" ||
+        echo "no screenshot line in the record")); see $WORK/host.log" >&2
+    exit 1
+fi
+if ! bmptopnm "$WORK/number-dialog.bmp" 2>"$WORK/convert.err" | pnmtopng >"$out/number-dialog.png" 2>>"$WORK/convert.err"; then
+    echo "screenshot: the picture could not be converted to PNG:" >&2
+    sed 's/^/    /' "$WORK/convert.err" >&2
+    exit 1
+fi
 echo "screenshot: $out/number-dialog.png ($(grep -o 'screenshot saved [0-9x]*' "$WORK/host.log" | cut -d' ' -f3) pixels)"

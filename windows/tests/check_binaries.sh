@@ -9,7 +9,21 @@
 set -euo pipefail
 objdump=$1
 bin=$2
+bits=${3:-64}
 failed=0
+
+# PE32 (magic 010b) for a 32-bit build, PE32+ (020b) for a 64-bit one.
+expect_bits() {
+    local file=$1 magic want
+    magic=$("$objdump" -p "$bin/$file" | sed -n 's/^Magic[[:space:]]*\([0-9a-f]*\).*/\1/p')
+    want=$([[ $bits == 32 ]] && echo 010b || echo 020b)
+    if [[ $magic != "$want" ]]; then
+        echo "FAILED: $file is not a $bits-bit image (magic ${magic:-none}, not $want)"
+        failed=1
+    else
+        echo "$file is a $bits-bit image"
+    fi
+}
 
 # The DLLs of the system that the files may import (names in lower case).
 system_dlls="advapi32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll oleaut32.dll user32.dll winmm.dll"
@@ -54,6 +68,9 @@ expect_system_imports() {
     fi
 }
 
+for file in trovanel.dll trovanel_contacts.dll trovanel.exe; do
+    expect_bits "$file"
+done
 expect_exports trovanel.dll CePimCommand
 expect_exports trovanel_contacts.dll DllCanUnloadNow DllGetClassObject DllRegisterServer \
     DllUnregisterServer

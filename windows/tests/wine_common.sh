@@ -16,26 +16,29 @@ skip() {
     exit 77
 }
 
-# Finds wine64 and wineserver (Debian keeps them in /usr/lib/wine, off the
-# PATH); skips the check when Wine is not installed.
+# Finds Wine's loader and wineserver (Debian keeps them in /usr/lib/wine,
+# off the PATH): wine64 for the 64-bit build, wine (Debian's wine32) for the
+# 32-bit one, as TROVANEL_WINE_ARCH says; skips the check when that Wine is
+# not installed.
 find_wine() {
     WINE=""
     WINESERVER=""
-    local dir
+    local loader=wine64 package="wine64" dir
+    if [[ ${TROVANEL_WINE_ARCH:-win64} == win32 ]]; then
+        loader=wine
+        package="wine32:i386 (after dpkg --add-architecture i386)"
+        export WINEARCH=win32
+    fi
     for dir in /usr/lib/wine /usr/lib64/wine /usr/lib/x86_64-linux-gnu/wine /opt/wine-stable/bin; do
-        if [[ -x $dir/wine64 && -x $dir/wineserver ]]; then
-            WINE=$dir/wine64
+        if [[ -x $dir/$loader && -x $dir/wineserver ]]; then
+            WINE=$dir/$loader
             WINESERVER=$dir/wineserver
             break
         fi
     done
-    if [[ -z $WINE ]] && command -v wine64 >/dev/null && command -v wineserver >/dev/null; then
-        WINE=$(command -v wine64)
-        WINESERVER=$(command -v wineserver)
-    fi
     if [[ -z $WINE ]]; then
-        skip "Wine is not installed (no wine64 in /usr/lib/wine or on the PATH), so the" \
-            "Windows build is not run under Wine here. Debian: apt-get install wine64."
+        skip "Wine for ${TROVANEL_WINE_ARCH:-win64} is not installed (no $loader in /usr/lib/wine)," \
+            "so this Windows build is not run under Wine here. Debian: apt-get install $package."
     fi
     export WINEPREFIX=$TROVANEL_WINE_ROOT/prefix
     export WINEDEBUG=${TROVANEL_WINEDEBUG:--all}
