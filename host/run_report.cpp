@@ -101,7 +101,9 @@ void report_box(const std::wstring &caption, const std::wstring &text, int answe
     }
     end_dial_line();
     std::string line = "box \"" + visible(utf8_of(caption)) + "\": " + visible(utf8_of(said));
-    if (answer == 0) {
+    // No button has a value of 0 or less: the box was not shown (Windows
+    // documents 0; Wine gives the -1 of the dialog it could not create).
+    if (answer <= 0) {
         r.box_not_shown = true;
         error(line + " -> not shown (no terminal or display for it)");
         return;
@@ -151,12 +153,14 @@ unsigned report_tones() {
 
 int report_exit_code(const std::string &script_fault) {
     const Report &r = report();
+    // Nothing could be shown: that is the cause, and a script that then did
+    // not fit is only its consequence.
+    if (!r.dialog_created || r.box_not_shown) {
+        return exit_setup;
+    }
     if (!script_fault.empty()) {
         error("the script did not fit the run: " + script_fault);
         return exit_usage;
-    }
-    if (!r.dialog_created || r.box_not_shown) {
-        return exit_setup;
     }
     if (r.failure_boxes > 0) {
         return exit_failed;

@@ -17,7 +17,7 @@ void report_start(uint32_t tone_delay);
 // A dialog ended: created is false when it could not be created at all,
 // shown false when it ended before it showed.
 void report_dialog(bool created, bool shown, long end_code);
-// A message box closed with answer, 0 when it could not be shown.
+// A message box closed with answer; 0 or less when it could not be shown.
 void report_box(const std::wstring &caption, const std::wstring &text, int answer);
 // A tone file is about to play.
 void report_tone(const std::wstring &path);

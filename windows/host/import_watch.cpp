@@ -84,7 +84,7 @@ VOID WINAPI watched_sleep(DWORD ms) {
 
 int WINAPI watched_message_box(HWND owner, LPCWSTR text, LPCWSTR caption, UINT flags) {
     int answer = system_message_box(owner, text, caption, flags);
-    if (answer == 0) {
+    if (answer <= 0) {
         record_line("box " + quoted(caption != nullptr ? caption : L"Error") + " " +
                     quoted(text != nullptr ? text : L"") + " not shown: error " +
                     std::to_string(GetLastError()));

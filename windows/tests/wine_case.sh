@@ -290,6 +290,28 @@ case_contacts_listing() {
     fi
 }
 
+# The recipe run on a machine without a display: the X11 driver, but no
+# X server. The dialog cannot be created, and the run says so and fails.
+case_no_display() {
+    settings_clear
+    device_file "${installed}location.ini" "$DATA/location.ini"
+    use_graphics x11
+    host dial 1 --script "press 1"
+    use_graphics null
+    expect_exit 3
+    expect_stderr "trovanel: the number dialog could not be shown"
+    expect_no_audio
+    # A box that cannot be shown is a failure with its text.
+    use_graphics x11
+    host command --type 1 --count 1 1 --script "box ok"
+    use_graphics null
+    expect_exit 3
+    expect_stderr 'trovanel: box "Error": Works only with contacts -> not shown'
+    if grep -q "did not fit" "$WORK/host.err"; then
+        fail "a run that could show nothing blames the script: $(cat "$WORK/host.err")"
+    fi
+}
+
 # The host's own bounds: a script action that does not fit what it meets
 # stops the script and the run says so; a command that does not return in
 # time (here: a dial whose pause of a second outlasts half a second) is

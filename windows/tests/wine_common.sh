@@ -109,6 +109,15 @@ settings_set() {
     wine_run reg add "$settings_key" /v "$1" /t "$2" /d "$3" /f
 }
 
+# use_graphics x11|null: Wine's graphics driver for what runs next (the
+# suite's is null); the wineserver is started again for it to count.
+use_graphics() {
+    wine_run reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d "$1" /f
+    "$WINESERVER" -k >>"$WORK/wine.out" 2>&1 || true
+    "$WINESERVER" -w >>"$WORK/wine.out" 2>&1 || true
+    "$WINESERVER" -p >>"$WORK/wine.out" 2>&1 || true
+}
+
 # --- the device --------------------------------------------------------
 
 # The device is drive C: of the prefix; its built-in install folder is
