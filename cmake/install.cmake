@@ -5,14 +5,13 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 if(TARGET trovanel AND TARGET trovanel_host)
-  set_target_properties(trovanel trovanel_platform PROPERTIES INSTALL_RPATH "$ORIGIN")
-  set_target_properties(trovanel_host PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
   install(TARGETS trovanel trovanel_platform
           LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
   install(TARGETS trovanel_host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/device/
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/trovanel/device
-          PATTERN "*.wav" EXCLUDE)
+  # The demo device with the tone files the build made; the program only
+  # reads it.
+  install(DIRECTORY ${TROVANEL_DEMO_DEVICE_BUILD}/
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/trovanel/device)
 endif()
 
 install(TARGETS trovanel_conf EXPORT TrovanelConfTargets

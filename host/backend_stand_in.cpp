@@ -23,10 +23,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
-#ifndef TROVANEL_DEMO_DEVICE
-#define TROVANEL_DEMO_DEVICE "examples/device"
+#ifndef TROVANEL_DATADIR_FROM_BINDIR
+#define TROVANEL_DATADIR_FROM_BINDIR "../share"
 #endif
 
 namespace host {
@@ -38,22 +39,23 @@ namespace {
 // closed with its default button.
 const char builtin_script[] = "press 1";
 
-// The demo device: the one of the source tree, or the one installed beside
-// the program.
-std::string default_device() {
-    struct stat info;
-    if (stat(TROVANEL_DEMO_DEVICE, &info) == 0) {
-        return TROVANEL_DEMO_DEVICE;
-    }
+// The folder of this program.
+std::string program_folder() {
     char path[4096];
     ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n > 0) {
-        path[n] = '\0';
-        std::string folder(path);
-        folder = folder.substr(0, folder.rfind('/'));
-        return folder + "/../share/trovanel/device";
+    if (n <= 0) {
+        return ".";
     }
-    return TROVANEL_DEMO_DEVICE;
+    path[n] = '\0';
+    std::string text(path);
+    size_t slash = text.rfind('/');
+    return slash == std::string::npos ? "." : text.substr(0, slash);
+}
+
+// The demo device installed with the program (and laid out the same way in
+// the build tree).
+std::string default_device() {
+    return program_folder() + "/" TROVANEL_DATADIR_FROM_BINDIR "/trovanel/device";
 }
 
 struct Options {
@@ -102,22 +104,59 @@ bool make_folders(const std::string &folder, std::string &why) {
     return true;
 }
 
-// Writes the tone files into the device's sound folder when they are not
-// there yet, so that a fresh device dials.
-bool ensure_tone_files(const CommandSettings &settings) {
-    std::string folder;
-    if (!map_device_path(settings.sound_folder, folder)) {
-        return true; // the command will report the tones that cannot play
+// The user's cache folder for what the program makes: $XDG_CACHE_HOME
+// (absolute) or ~/.cache, then "trovanel"; "" when there is neither.
+std::string cache_folder() {
+    const char *xdg = std::getenv("XDG_CACHE_HOME");
+    if (xdg != nullptr && xdg[0] == '/') {
+        return std::string(xdg) + "/trovanel";
     }
-    if (is_file(folder + "/hash.wav")) {
-        return true;
+    const char *home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') {
+        return std::string(home) + "/.cache/trovanel";
     }
-    std::string why;
-    if (!make_folders(folder, why) || !write_dtmf_tone_files(folder, ToneOptions{}, why)) {
-        error("cannot write the tone files: " + why);
+    return "";
+}
+
+// A device whose sound folder has no tone files gets them from the user's
+// cache, made there once; neither the device nor the program's own files
+// are written.
+bool provide_tone_files(const CommandSettings &settings) {
+    std::string on_device;
+    if (!map_device_path(settings.sound_folder, on_device) || is_file(on_device + "/hash.wav")) {
+        return true; // there, or a path the command will report itself
+    }
+    std::string cache = cache_folder();
+    if (cache.empty()) {
+        error("the device has no tone files in " + on_device +
+              ", and there is no cache folder to make them in (set HOME or XDG_CACHE_HOME)");
         return false;
     }
-    note("wrote the tone files into " + folder);
+    std::string folder = cache + "/tones";
+    if (!is_file(folder + "/hash.wav")) {
+        // Made beside and moved into place whole, so that two runs at once
+        // never see half a folder.
+        std::string why;
+        std::string made = folder + ".new." + std::to_string(getpid());
+        if (!make_folders(made, why) || !write_dtmf_tone_files(made, ToneOptions{}, why)) {
+            error("cannot make the tone files in " + cache + ": " + why);
+            return false;
+        }
+        if (rename(made.c_str(), folder.c_str()) != 0) {
+            int why_not = errno;
+            std::error_code ignored;
+            std::filesystem::remove_all(made, ignored);
+            errno = why_not;
+            // Another run may have put its own in place first.
+            if (!is_file(folder + "/hash.wav")) {
+                error("cannot make the tone files in " + folder + ": " + std::strerror(errno));
+                return false;
+            }
+        } else {
+            note("made the tone files in " + folder);
+        }
+    }
+    set_device_overlay(settings.sound_folder, folder);
     return true;
 }
 
@@ -205,7 +244,7 @@ int set_up(const RunRequest &request, bool &recording_asked) {
     }
     CommandSettings settings = command_settings_at_load();
     read_command_settings(&settings);
-    if (!ensure_tone_files(settings)) {
+    if (!provide_tone_files(settings)) {
         return exit_setup;
     }
 

@@ -7,6 +7,10 @@
 
 #include <vector>
 
+#ifndef TROVANEL_LIBDIR_FROM_BINDIR
+#define TROVANEL_LIBDIR_FROM_BINDIR "../lib"
+#endif
+
 namespace {
 
 const DWORD process_attach = 1;
@@ -33,11 +37,8 @@ std::vector<std::string> candidates(const std::string &path) {
         found.emplace_back(named);
     }
     std::string folder = program_folder();
+    found.push_back(folder + "/" TROVANEL_LIBDIR_FROM_BINDIR "/libtrovanel.so");
     found.push_back(folder + "/libtrovanel.so");
-    found.push_back(folder + "/../lib/libtrovanel.so");
-#ifdef TROVANEL_BUILD_MODULE
-    found.emplace_back(TROVANEL_BUILD_MODULE);
-#endif
     return found;
 }
 

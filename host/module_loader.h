@@ -18,8 +18,8 @@ struct LoadedModule {
 };
 
 // Loads the module at path, or, for an empty path, the one named by
-// TROVANEL_MODULE, beside this program, or in ../lib. false with why in
-// error.
+// TROVANEL_MODULE, in the library folder beside this program's (../lib or
+// as installed), or beside this program. false with why in error.
 bool load_module(const std::string &path, LoadedModule &module, std::string &error);
 
 // Tells the module it is being unloaded, and unloads it.

@@ -41,7 +41,8 @@ class HostTerminal : public ::testing::Test {
     // The program dialing contact 2, with its output and exit code in
     // files of the test's folder; then a marker that it ended.
     std::string dial(const std::string &redirect = "> out.txt 2> err.txt; echo $? > status.txt") {
-        return "'" + std::string(TROVANEL_HOST) + "' dial 2 --device '" + device.string() +
+        return "XDG_CACHE_HOME='" + (dir / "cache").string() + "' '" + std::string(TROVANEL_HOST) +
+               "' dial 2 --device '" + device.string() +
                "' --audio-device null --record dial.wav " + redirect + "; touch done";
     }
     std::string file(const char *name) const { return (dir / name).string(); }

@@ -23,9 +23,12 @@ namespace fs = std::filesystem;
 using shell_run::Outcome;
 using shell_run::shell_quoted;
 
-// The program and what it printed, standard error included; no input.
+// The program and what it printed, standard error included; no input; a
+// cache folder of the tests' own, never the user's.
 Outcome run(const std::string &command) {
-    return shell_run::run(command + " 2>&1 </dev/null");
+    return shell_run::run(
+        "export XDG_CACHE_HOME=" + shell_quoted(testing::TempDir() + "trovanel_cache") + "; " +
+        command + " 2>&1 </dev/null");
 }
 
 // The symbols a DTMF decoder hears in a recording, in order.
@@ -40,6 +43,7 @@ class Host : public ::testing::Test {
   protected:
     fs::path device;
     fs::path recording;
+    fs::path cache;
 
     void SetUp() override {
         fs::path scratch =
@@ -54,12 +58,14 @@ class Host : public ::testing::Test {
         // the device: the program makes its own on first use.
         fs::remove_all(device / "Program Files" / "Trovanel" / "wav");
         recording = scratch / "dial.wav";
+        cache = scratch / "cache";
     }
 
     Outcome trovanel(const std::string &arguments, bool quiet = true) {
-        return run(shell_quoted(TROVANEL_HOST) + " " + arguments + " --device " +
-                   shell_quoted(device) + " --audio-device null --record " +
-                   shell_quoted(recording) + (quiet ? " -q" : ""));
+        return run("XDG_CACHE_HOME=" + shell_quoted(cache) + " " + shell_quoted(TROVANEL_HOST) +
+                   " " + arguments + " --device " + shell_quoted(device) +
+                   " --audio-device null --record " + shell_quoted(recording) +
+                   (quiet ? " -q" : ""));
     }
 };
 
@@ -69,8 +75,10 @@ TEST_F(Host, DialsTheChosenNumberAndTheDecoderHearsIt) {
     EXPECT_EQ(outcome.status, 0) << outcome.output;
     EXPECT_NE(outcome.output.find("Dialing: 79460321"), std::string::npos) << outcome.output;
     EXPECT_EQ(decode(recording), "79460321");
-    // The tone files were made on first use in the device's sound folder.
-    EXPECT_TRUE(fs::exists(device / "Program Files" / "Trovanel" / "wav" / "hash.wav"));
+    // A device without tone files gets them from the user's cache; the
+    // device itself is not written.
+    EXPECT_FALSE(fs::exists(device / "Program Files" / "Trovanel" / "wav"));
+    EXPECT_TRUE(fs::exists(cache / "trovanel" / "tones" / "hash.wav"));
 }
 
 TEST_F(Host, CustomPrefixAndPausesReachTheDecoder) {
@@ -252,8 +260,9 @@ TEST_F(Host, AnInterruptedDialKeepsAValidRecording) {
         const std::string pid_file = (recording.parent_path() / "pid").string();
         fs::remove(pid_file);
         Outcome started = shell_run::run(
-            "(" + shell_quoted(TROVANEL_HOST) + " dial 2 --device " + shell_quoted(device) +
-            " --registry " + shell_quoted(device / "slow.reg") +
+            "(XDG_CACHE_HOME=" + shell_quoted(cache) + " " + shell_quoted(TROVANEL_HOST) +
+            " dial 2 --device " + shell_quoted(device) + " --registry " +
+            shell_quoted(device / "slow.reg") +
             " --audio-device null --script 'select 1001 1; select 1002 2; press 1' --record " +
             shell_quoted(recording) + " -q > /dev/null 2>&1 & echo $! > " + pid_file +
             "; wait) > /dev/null 2>&1 &");

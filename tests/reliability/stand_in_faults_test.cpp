@@ -226,9 +226,11 @@ TEST_F(StandInFaults, ALocationFileReplacedWhileACommandRuns) {
 // that says what failed, and then a dial that works.
 using shell_run::Outcome;
 
+// The program with a cache folder of the test's own.
 Outcome run_host(const std::string &arguments) {
-    return shell_run::run(shell_run::shell_quoted(TROVANEL_HOST) + " " + arguments +
-                          " 2>&1 </dev/null");
+    return shell_run::run(
+        "XDG_CACHE_HOME=" + shell_run::shell_quoted(testing::TempDir() + "trovanel_cache") + " " +
+        shell_run::shell_quoted(TROVANEL_HOST) + " " + arguments + " 2>&1 </dev/null");
 }
 
 struct HostCase {
@@ -257,7 +259,11 @@ TEST(HostFaults, ClearErrorsAndThenADial) {
         return run_host("dial 2 --script '" + std::string(script) + "' -q --audio-device " +
                         std::string(audio_device) + " --device '" + folder.string() + "'");
     };
-    // The first dial writes the tone files of the fresh device.
+    // The device has tone files of its own, so that one can be damaged.
+    Outcome tones = run_host("tones '" + wav.string() + "'");
+    ASSERT_EQ(tones.status, 0) << tones.output;
+    fs::copy(wav, pristine / "Program Files" / "Trovanel" / "wav",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     Outcome first = dial(pristine, "null");
     ASSERT_EQ(first.status, 0) << first.output;
 

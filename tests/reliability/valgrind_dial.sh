@@ -10,6 +10,8 @@ mkdir -p "$scratch"
 cp -r "$device" "$scratch/device"
 
 status=0
+# The tone files the device lacks are made in a cache of the check's own.
+export XDG_CACHE_HOME=$scratch/cache
 "$valgrind" --error-exitcode=99 --leak-check=full --show-leak-kinds=definite \
     --errors-for-leak-kinds=definite --suppressions="$suppressions" \
     --log-file="$scratch/memcheck.log" \

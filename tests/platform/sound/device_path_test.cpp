@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 namespace {
 
 class DevicePath : public testing::Test {
@@ -57,6 +60,41 @@ TEST_F(DevicePath, RootWithTrailingSlash) {
     set_device_root("");
     ASSERT_TRUE(map_device_path(L"\\x.wav", host));
     EXPECT_EQ(host, "./x.wav");
+}
+
+// A folder the device lacks files of is served from an overlay; a file the
+// device has stays the device's, and nothing outside the folder moves.
+TEST_F(DevicePath, AnOverlayServesWhatTheDeviceLacks) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(testing::TempDir()) / "trovanel_overlay";
+    fs::remove_all(root);
+    fs::create_directories(root / "device" / "Program Files" / "Trovanel" / "wav");
+    std::ofstream(root / "device" / "Program Files" / "Trovanel" / "wav" / "1.wav") << "own";
+    set_device_root((root / "device").string());
+    set_device_overlay("\\Program Files\\Trovanel\\wav\\", (root / "cache").string());
+    struct Case {
+        const wchar_t *path;
+        fs::path expected;
+    };
+    const Case cases[] = {
+        {L"\\Program Files\\Trovanel\\wav\\1.wav",
+         root / "device" / "Program Files" / "Trovanel" / "wav" / "1.wav"},
+        {L"\\Program Files\\Trovanel\\wav\\2.wav", root / "cache" / "2.wav"},
+        {L"\\PROGRAM FILES\\trovanel\\WAV\\hash.wav", root / "cache" / "hash.wav"},
+        {L"\\Program Files\\Trovanel\\location.ini",
+         root / "device" / "Program Files" / "Trovanel" / "location.ini"},
+        {L"\\Program Files\\Trovanel\\wav", root / "device" / "Program Files" / "Trovanel" / "wav"},
+    };
+    for (const Case &c : cases) {
+        std::string host;
+        ASSERT_TRUE(map_device_path(c.path, host));
+        EXPECT_EQ(host, c.expected.string());
+    }
+    reset_device_root();
+    std::string host;
+    ASSERT_TRUE(map_device_path(L"\\Program Files\\Trovanel\\wav\\2.wav", host));
+    EXPECT_EQ(host, "./Program Files/Trovanel/wav/2.wav"); // no overlay after a reset
+    fs::remove_all(root);
 }
 
 TEST_F(DevicePath, RootFromTheEnvironment) {
