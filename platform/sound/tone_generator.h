@@ -14,7 +14,7 @@
 struct ToneOptions {
     uint32_t sample_rate = 8000;
     // Length of the tone, its ramps included, 1 to 60000 ms.
-    uint32_t ms = 70;
+    uint32_t ms = 80;
     // Silence after the tone inside the file, 0 to 60000 ms: the pause a
     // telephone's receiver needs between two digits, there even when the
     // tone delay is 0.

@@ -201,7 +201,7 @@ TEST(ToneGenerator, WritesTheTwelveFilesDeterministically) {
         const std::vector<char> a = sound_test::read_bytes(folder / "a" / name);
         EXPECT_EQ(a, sound_test::read_bytes(folder / "b" / name)) << name;
         // A plain 44-byte header, then the samples.
-        ASSERT_EQ(a.size(), 44u + 2400u) << name;
+        ASSERT_EQ(a.size(), 44u + 2560u) << name;
         EXPECT_EQ(std::string(a.begin(), a.begin() + 4), "RIFF");
         SF_INFO info{};
         SNDFILE *file = sf_open((folder / "a" / name).c_str(), SFM_READ, &info);
@@ -209,9 +209,9 @@ TEST(ToneGenerator, WritesTheTwelveFilesDeterministically) {
         EXPECT_EQ(info.samplerate, 8000);
         EXPECT_EQ(info.channels, 1);
         EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-        EXPECT_EQ(info.frames, 1200);
-        std::vector<int16_t> samples(1200);
-        sf_readf_short(file, samples.data(), 1200);
+        EXPECT_EQ(info.frames, 1280);
+        std::vector<int16_t> samples(1280);
+        sf_readf_short(file, samples.data(), 1280);
         sf_close(file);
         const char symbol = name[0] == 's' ? '*' : name[0] == 'h' ? '#' : name[0];
         EXPECT_EQ(samples, dtmf_tone_samples(symbol, {})) << name;

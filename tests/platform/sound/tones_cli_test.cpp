@@ -65,7 +65,7 @@ TEST(TonesProgram, WrongUsageExitsWithTwo) {
                            "DIR --silence",
                            "DIR --silence 60001",
                            "DIR --silence -1",
-                           "DIR --ramp 36",
+                           "DIR --ramp 41",
                            "DIR --ms 10 --ramp 6",
                            "DIR --ramp x"};
     for (const char *arguments : cases) {
