@@ -13,17 +13,24 @@ namespace {
 enum ExitCode { exit_ok = 0, exit_failed = 1, exit_usage = 2 };
 
 void usage(std::FILE *out) {
-    std::fprintf(out,
-                 "usage: trovanel_tones DIR [--ms N] [--low L] [--high H]\n"
-                 "Writes the DTMF tone files 0.wav to 9.wav, star.wav and hash.wav into DIR\n"
-                 "(created if missing): 8 kHz 16-bit mono PCM, the same bytes for the same\n"
-                 "options.\n"
-                 "  --ms N     tone length in milliseconds, 1 to 60000 (default 100)\n"
-                 "  --low L    level of the low (row) tone, fraction of full scale (0.35)\n"
-                 "  --high H   level of the high (column) tone, fraction of full scale (0.44)\n"
-                 "             L + H must be at most 1\n"
-                 "  -h, --help this text\n"
-                 "Exit codes: 0 written, 1 a file could not be written, 2 wrong usage.\n");
+    const ToneOptions defaults;
+    std::fprintf(
+        out,
+        "usage: trovanel_tones DIR [--ms N] [--silence N] [--ramp N] [--low L] [--high H]\n"
+        "Writes the DTMF tone files 0.wav to 9.wav, star.wav and hash.wav into DIR\n"
+        "(created if missing): 8 kHz 16-bit mono PCM, each a tone followed by silence,\n"
+        "the same bytes for the same options.\n"
+        "  --ms N       tone length in milliseconds, ramps included, 1 to 60000 (%u)\n"
+        "  --silence N  silence after the tone in milliseconds, 0 to 60000 (%u)\n"
+        "  --ramp N     raised-cosine rise and fall in milliseconds, each 0 to half\n"
+        "               the tone length (%u)\n"
+        "  --low L      peak level of the low (row) tone, fraction of full scale (%.2f)\n"
+        "  --high H     peak level of the high (column) tone, fraction of full scale\n"
+        "               (%.2f); L + H must be at most 1\n"
+        "  -h, --help   this text\n"
+        "Exit codes: 0 written, 1 a file could not be written, 2 wrong usage.\n",
+        defaults.ms, defaults.silence_ms, defaults.ramp_ms, defaults.low_level,
+        defaults.high_level);
 }
 
 int usage_error(const std::string &message) {
@@ -64,14 +71,17 @@ int main(int argc, char **argv) {
             usage(stdout);
             return exit_ok;
         }
-        if (arg == "--ms" || arg == "--low" || arg == "--high") {
+        if (arg == "--ms" || arg == "--silence" || arg == "--ramp" || arg == "--low" ||
+            arg == "--high") {
             if (i + 1 >= argc) {
                 return usage_error(arg + " needs a value");
             }
             const char *value = argv[++i];
-            const bool ok = arg == "--ms"    ? parse_unsigned(value, options.ms)
-                            : arg == "--low" ? parse_level(value, options.low_level)
-                                             : parse_level(value, options.high_level);
+            const bool ok = arg == "--ms"        ? parse_unsigned(value, options.ms)
+                            : arg == "--silence" ? parse_unsigned(value, options.silence_ms)
+                            : arg == "--ramp"    ? parse_unsigned(value, options.ramp_ms)
+                            : arg == "--low"     ? parse_level(value, options.low_level)
+                                                 : parse_level(value, options.high_level);
             if (!ok) {
                 return usage_error("not a valid value for " + arg + ": '" + value + "'");
             }

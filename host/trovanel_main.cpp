@@ -73,9 +73,7 @@ int list_contacts(const std::string &given) {
     return exit_ok;
 }
 
-int write_tones(const std::string &folder, uint32_t ms) {
-    ToneOptions tones;
-    tones.ms = ms;
+int write_tones(const std::string &folder, const ToneOptions &tones) {
     std::string why;
     if (!check_tone_options(tones, why)) {
         error(why);
@@ -211,10 +209,26 @@ int main(int argc, char **argv) {
     add_run_options(*command, request, script_given, quiet_flag, verbose_flag);
 
     std::string folder;
-    uint32_t ms = 100;
-    CLI::App *tones = app.add_subcommand("tones", "write the twelve DTMF tone files");
+    ToneOptions tone_options;
+    CLI::App *tones = app.add_subcommand(
+        "tones", "write the twelve DTMF tone files: each a tone pair, then silence");
     tones->add_option("DIR", folder, "folder for 0.wav to 9.wav, star.wav, hash.wav")->required();
-    tones->add_option("--ms", ms, "tone length in milliseconds")->capture_default_str();
+    tones->add_option("--ms", tone_options.ms, "length of the tone, its ramps included, in ms")
+        ->capture_default_str();
+    tones->add_option("--silence", tone_options.silence_ms, "silence after the tone, in ms")
+        ->capture_default_str();
+    tones
+        ->add_option("--ramp", tone_options.ramp_ms,
+                     "length of each raised-cosine ramp, in ms (at most half the tone)")
+        ->capture_default_str();
+    tones
+        ->add_option("--low", tone_options.low_level,
+                     "peak level of the low (row) tone, fraction of full scale")
+        ->capture_default_str();
+    tones
+        ->add_option("--high", tone_options.high_level,
+                     "peak level of the high (column) tone; low + high at most 1")
+        ->capture_default_str();
 
     try {
         app.parse(argc, argv);
@@ -237,5 +251,5 @@ int main(int argc, char **argv) {
         }
         return run_command(request, script_given);
     }
-    return write_tones(folder, ms);
+    return write_tones(folder, tone_options);
 }

@@ -1,5 +1,6 @@
 // The twelve DTMF tone files of the sound folder: "0.wav" to "9.wav",
-// "star.wav" and "hash.wav", each one tone pair as 16-bit mono PCM.
+// "star.wav" and "hash.wav", each one tone pair followed by silence, as
+// 16-bit mono PCM.
 #ifndef TROVANEL_PLATFORM_SOUND_TONE_GENERATOR_H
 #define TROVANEL_PLATFORM_SOUND_TONE_GENERATOR_H
 
@@ -7,14 +8,24 @@
 #include <string>
 #include <vector>
 
+// What a tone file holds: the tone (rising and falling along raised-cosine
+// ramps), then silence. The defaults are the files the sound folder gets;
+// the README's "Tone files" section gives the measurements behind them.
 struct ToneOptions {
     uint32_t sample_rate = 8000;
-    // Length of each tone, 1 to 60000 ms.
-    uint32_t ms = 100;
+    // Length of the tone, its ramps included, 1 to 60000 ms.
+    uint32_t ms = 80;
+    // Silence after the tone inside the file, 0 to 60000 ms: the pause a
+    // telephone's receiver needs between two digits, there even when the
+    // tone delay is 0.
+    uint32_t silence_ms = 80;
+    // Length of each of the two raised-cosine ramps (the rise at the start
+    // of the tone and the fall at its end), 0 to half the tone's length.
+    uint32_t ramp_ms = 5;
     // Peak levels of the row (low) and column (high) tones as fractions of
     // full scale; together at most 1, so no sample clips.
-    double low_level = 0.35;
-    double high_level = 0.44;
+    double low_level = 0.40;
+    double high_level = 0.50;
 };
 
 // The twelve symbols, in the order of their files: "0123456789*#".
@@ -31,9 +42,11 @@ std::string dtmf_file_name(char symbol);
 // false, with why in error, for options out of range.
 bool check_tone_options(const ToneOptions &options, std::string &error);
 
-// The samples of a symbol's tone: options.ms long at options.sample_rate,
-// the sum of the two sines rounded to the nearest step. Empty for a symbol
-// that has no tone. The same options give the same samples.
+// The samples of a symbol's tone file: options.ms of the two sines summed
+// and shaped by the ramps, then options.silence_ms of zeros, at
+// options.sample_rate, rounded to the nearest step. No sample exceeds
+// (low_level + high_level) of full scale. Empty for a symbol that has no
+// tone. The same options give the same samples.
 std::vector<int16_t> dtmf_tone_samples(char symbol, const ToneOptions &options);
 
 // Writes the twelve files into folder, which must exist, replacing files of

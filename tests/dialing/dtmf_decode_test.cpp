@@ -67,15 +67,18 @@ TEST_F(DtmfDecode, RecordedDialDecodesToTheDialString) {
               0);
     ASSERT_TRUE(sound_stop_recording());
 
-    // The timeline: 19 tones of 100 ms, each followed by the 100 ms delay,
-    // and one pause of 1000 ms.
-    EXPECT_EQ(frames_of(recording), (19 * 200 + 1000) * 8);
+    // The timeline: 19 tone files (each a tone and its silence), each
+    // followed by the 100 ms delay, and one pause of 1000 ms.
+    const ToneOptions tone;
+    EXPECT_EQ(frames_of(recording), (19 * (tone.ms + tone.silence_ms + 100) + 1000) * 8);
     EXPECT_EQ(decode(recording), "9*6700442079460000#");
 }
 
 TEST_F(DtmfDecode, ShortTonesAndGapsStillDecode) {
+    // 65 ms of tone and, from the tone delay alone, 65 ms of silence.
     ToneOptions options;
     options.ms = 65;
+    options.silence_ms = 0;
     sound_test::write_tone_folder(root, options);
     const fs::path recording = root / "dial.wav";
     std::string reason;

@@ -58,7 +58,7 @@ TEST_F(AlsaCapture, SamplesOfEachFileReachTheDeviceInOrderBitExact) {
     std::vector<char> files;
     for (const char *symbol = dial; *symbol != '\0'; ++symbol) {
         const std::vector<char> file = read_bytes(wav / dtmf_file_name(*symbol));
-        ASSERT_EQ(file.size(), 44u + 1600u);
+        ASSERT_EQ(file.size(), 44u + 2 * dtmf_tone_samples(*symbol, {}).size());
         files.insert(files.end(), file.begin() + 44, file.end());
     }
     EXPECT_EQ(read_bytes(tap), files);

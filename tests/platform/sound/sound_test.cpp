@@ -202,7 +202,9 @@ TEST_F(Sound, RecordingConvertsRateAndChannels) {
     const WavContents contents = read_wav(recording);
     EXPECT_EQ(contents.rate, 44100);
     EXPECT_EQ(contents.channels, 2);
-    EXPECT_EQ(contents.samples.size(), (4410u + 441u) * 2u);
+    // The file's 8 kHz samples become 44.1 kHz ones.
+    const ToneOptions tone;
+    EXPECT_EQ(contents.samples.size(), (44100u * (tone.ms + tone.silence_ms) / 1000 + 441u) * 2u);
 }
 
 TEST_F(Sound, RecordingThatCannotBeCreated) {

@@ -55,33 +55,101 @@ TEST(ToneGenerator, StandardPairs) {
 }
 
 TEST(ToneGenerator, SamplesHoldTheTwoTonesAtTheirLevels) {
-    const std::vector<int16_t> samples = dtmf_tone_samples('9', {});
-    ASSERT_EQ(samples.size(), 800u);
-    // A sine of peak level a has power a*a here.
-    EXPECT_NEAR(std::sqrt(power_at(samples, 852, 8000)), 0.35, 0.01);
-    EXPECT_NEAR(std::sqrt(power_at(samples, 1477, 8000)), 0.44, 0.01);
+    const ToneOptions options;
+    const std::vector<int16_t> samples = dtmf_tone_samples('9', options);
+    ASSERT_EQ(samples.size(), 8u * (options.ms + options.silence_ms));
+    // The steady part between the ramps; a sine of peak level a has power
+    // a*a here.
+    const size_t ramp = 8u * options.ramp_ms;
+    const std::vector<int16_t> steady(samples.begin() + ramp,
+                                      samples.begin() + 8 * options.ms - ramp);
+    EXPECT_NEAR(std::sqrt(power_at(steady, 852, 8000)), options.low_level, 0.01);
+    EXPECT_NEAR(std::sqrt(power_at(steady, 1477, 8000)), options.high_level, 0.01);
+    // The other pairs' tones are absent (over the whole tone, whose ramps
+    // keep the measure's own leakage low).
+    const std::vector<int16_t> tone(samples.begin(), samples.begin() + 8 * options.ms);
     for (const double other : {697.0, 770.0, 941.0, 1209.0, 1336.0}) {
-        EXPECT_LT(std::sqrt(power_at(samples, other, 8000)), 0.02) << other;
+        EXPECT_LT(std::sqrt(power_at(tone, other, 8000)), 0.02) << other;
     }
-    // No clipping: the peak stays within the sum of the levels.
+    // The high group a little louder, as senders have it: 1 to 3 dB.
+    const double twist = 20 * std::log10(options.high_level / options.low_level);
+    EXPECT_GT(twist, 1.0);
+    EXPECT_LT(twist, 3.0);
+}
+
+// Read back from the written files: no sample beyond the declared peak,
+// the rise and the fall within their raised-cosine envelopes, silence
+// where the file says, and so no click: next to nothing outside the band
+// of the tones, where files without ramps have their clicks.
+TEST(ToneGenerator, FilesRiseAndFallAlongTheirRampsAndEndInSilence) {
+    const fs::path folder = sound_test::scratch_folder();
+    const ToneOptions options;
+    std::string error;
+    ASSERT_TRUE(write_dtmf_tone_files(folder.string(), options, error)) << error;
+    ToneOptions abrupt = options;
+    abrupt.ramp_ms = 0;
+    const size_t tone = 8u * options.ms;
+    const size_t ramp = 8u * options.ramp_ms;
+    const long peak = std::lround((options.low_level + options.high_level) * 32767);
+    const double pi = std::acos(-1.0);
     for (const char *symbol = dtmf_symbols; *symbol != '\0'; ++symbol) {
-        const std::vector<int16_t> s = dtmf_tone_samples(*symbol, {});
-        const auto peak = std::max_element(
-            s.begin(), s.end(), [](int16_t a, int16_t b) { return std::abs(a) < std::abs(b); });
-        EXPECT_LE(std::abs(*peak), std::lround(0.79 * 32767)) << *symbol;
-        EXPECT_GT(std::abs(*peak), std::lround(0.6 * 32767)) << *symbol;
+        const fs::path path = folder / dtmf_file_name(*symbol);
+        SF_INFO info{};
+        SNDFILE *file = sf_open(path.c_str(), SFM_READ, &info);
+        ASSERT_NE(file, nullptr) << path;
+        std::vector<int16_t> samples(static_cast<size_t>(info.frames));
+        sf_readf_short(file, samples.data(), info.frames);
+        sf_close(file);
+        ASSERT_EQ(samples.size(), tone + 8u * options.silence_ms) << *symbol;
+        long loudest = 0;
+        for (size_t n = 0; n < tone; ++n) {
+            const size_t edge = std::min(n, tone - 1 - n);
+            const double envelope =
+                edge < ramp
+                    ? 0.5 *
+                          (1 - std::cos(pi * static_cast<double>(edge) / static_cast<double>(ramp)))
+                    : 1.0;
+            ASSERT_LE(std::abs(samples[n]), envelope * static_cast<double>(peak) + 1)
+                << *symbol << " at " << n;
+            loudest = std::max(loudest, static_cast<long>(std::abs(samples[n])));
+        }
+        EXPECT_GT(loudest, peak * 8 / 10) << *symbol;
+        EXPECT_EQ(samples[0], 0) << *symbol;
+        EXPECT_EQ(samples[tone - 1], 0) << *symbol;
+        EXPECT_TRUE(std::all_of(samples.begin() + static_cast<long>(tone), samples.end(),
+                                [](int16_t s) { return s == 0; }))
+            << *symbol;
+        const std::vector<int16_t> clicks = dtmf_tone_samples(*symbol, abrupt);
+        for (const double hz : {300.0, 2500.0, 3400.0}) {
+            const double out_of_band = std::sqrt(power_at(samples, hz, 8000));
+            EXPECT_LT(out_of_band, 0.001) << *symbol << " at " << hz << " Hz";
+            EXPECT_LT(out_of_band * 10, std::sqrt(power_at(clicks, hz, 8000)))
+                << *symbol << " at " << hz << " Hz";
+        }
     }
 }
 
-TEST(ToneGenerator, LengthAndLevelsAreSettable) {
+TEST(ToneGenerator, LengthSilenceRampsAndLevelsAreSettable) {
     ToneOptions options;
     options.ms = 65;
+    options.silence_ms = 0;
+    options.ramp_ms = 0;
     options.low_level = 0.5;
     options.high_level = 0.5;
-    const std::vector<int16_t> samples = dtmf_tone_samples('5', options);
+    std::vector<int16_t> samples = dtmf_tone_samples('5', options);
     EXPECT_EQ(samples.size(), 520u);
     EXPECT_NEAR(std::sqrt(power_at(samples, 770, 8000)), 0.5, 0.02);
     EXPECT_NEAR(std::sqrt(power_at(samples, 1336, 8000)), 0.5, 0.02);
+    // Without ramps the tone starts at full level (the sines start at 0,
+    // the next sample is not small).
+    EXPECT_GT(std::abs(samples[1]), 10000);
+    options.silence_ms = 30;
+    options.ramp_ms = 10;
+    samples = dtmf_tone_samples('5', options);
+    ASSERT_EQ(samples.size(), 520u + 240u);
+    EXPECT_LT(std::abs(samples[1]), 200);
+    EXPECT_EQ(samples[519], 0);
+    EXPECT_EQ(samples[600], 0);
 }
 
 TEST(ToneGenerator, RefusesOptionsOutOfRange) {
@@ -93,6 +161,15 @@ TEST(ToneGenerator, RefusesOptionsOutOfRange) {
     options = {};
     options.ms = 60001;
     EXPECT_FALSE(check_tone_options(options, error));
+    options = {};
+    options.silence_ms = 60001;
+    EXPECT_FALSE(check_tone_options(options, error));
+    options = {};
+    options.ms = 20;
+    options.ramp_ms = 11;
+    EXPECT_FALSE(check_tone_options(options, error));
+    options.ramp_ms = 10;
+    EXPECT_TRUE(check_tone_options(options, error));
     options = {};
     options.low_level = 0.6;
     options.high_level = 0.5;
@@ -124,7 +201,7 @@ TEST(ToneGenerator, WritesTheTwelveFilesDeterministically) {
         const std::vector<char> a = sound_test::read_bytes(folder / "a" / name);
         EXPECT_EQ(a, sound_test::read_bytes(folder / "b" / name)) << name;
         // A plain 44-byte header, then the samples.
-        ASSERT_EQ(a.size(), 44u + 1600u) << name;
+        ASSERT_EQ(a.size(), 44u + 2560u) << name;
         EXPECT_EQ(std::string(a.begin(), a.begin() + 4), "RIFF");
         SF_INFO info{};
         SNDFILE *file = sf_open((folder / "a" / name).c_str(), SFM_READ, &info);
@@ -132,9 +209,9 @@ TEST(ToneGenerator, WritesTheTwelveFilesDeterministically) {
         EXPECT_EQ(info.samplerate, 8000);
         EXPECT_EQ(info.channels, 1);
         EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-        EXPECT_EQ(info.frames, 800);
-        std::vector<int16_t> samples(800);
-        sf_readf_short(file, samples.data(), 800);
+        EXPECT_EQ(info.frames, 1280);
+        std::vector<int16_t> samples(1280);
+        sf_readf_short(file, samples.data(), 1280);
         sf_close(file);
         const char symbol = name[0] == 's' ? '*' : name[0] == 'h' ? '#' : name[0];
         EXPECT_EQ(samples, dtmf_tone_samples(symbol, {})) << name;

@@ -44,7 +44,9 @@ TEST(TonesProgram, Help) {
         const ProgramRun run = run_tones(option);
         EXPECT_EQ(run.exit_code, 0);
         EXPECT_NE(run.output.find("usage: trovanel_tones DIR"), std::string::npos) << run.output;
-        EXPECT_NE(run.output.find("--ms N"), std::string::npos);
+        for (const char *named : {"--ms N", "--silence N", "--ramp N", "--low L", "--high H"}) {
+            EXPECT_NE(run.output.find(named), std::string::npos) << named;
+        }
     }
 }
 
@@ -59,7 +61,13 @@ TEST(TonesProgram, WrongUsageExitsWithTwo) {
                            "DIR --bogus",
                            "DIR OTHER",
                            "DIR --low 0.7",
-                           "DIR --high x"};
+                           "DIR --high x",
+                           "DIR --silence",
+                           "DIR --silence 60001",
+                           "DIR --silence -1",
+                           "DIR --ramp 41",
+                           "DIR --ms 10 --ramp 6",
+                           "DIR --ramp x"};
     for (const char *arguments : cases) {
         const ProgramRun run = run_tones(arguments);
         EXPECT_EQ(run.exit_code, 2) << arguments << ": " << run.output;
@@ -78,22 +86,27 @@ TEST(TonesProgram, FolderThatCannotBeWrittenExitsWithOne) {
 
 TEST(TonesProgram, WritesTheFilesTheLibraryWrites) {
     const fs::path folder = sound_test::scratch_folder();
-    const ProgramRun run = run_tones(quoted(folder / "wav") + " --ms 65");
+    const char *arguments = " --ms 65 --silence 70 --ramp 3 --low 0.3 --high 0.4";
+    const ProgramRun run = run_tones(quoted(folder / "wav") + arguments);
     ASSERT_EQ(run.exit_code, 0) << run.output;
     EXPECT_EQ(run.output, "");
     ToneOptions options;
     options.ms = 65;
+    options.silence_ms = 70;
+    options.ramp_ms = 3;
+    options.low_level = 0.3;
+    options.high_level = 0.4;
     fs::create_directories(folder / "library");
     std::string error;
     ASSERT_TRUE(write_dtmf_tone_files((folder / "library").string(), options, error));
     for (const char *symbol = dtmf_symbols; *symbol != '\0'; ++symbol) {
         const std::string name = dtmf_file_name(*symbol);
         const std::vector<char> bytes = sound_test::read_bytes(folder / "wav" / name);
-        EXPECT_EQ(bytes.size(), 44u + 1040u) << name;
+        EXPECT_EQ(bytes.size(), 44u + 2u * (520u + 560u)) << name;
         EXPECT_EQ(bytes, sound_test::read_bytes(folder / "library" / name)) << name;
     }
     // Again into the same folder: the files are replaced by the same bytes.
-    ASSERT_EQ(run_tones(quoted(folder / "wav") + " --ms 65").exit_code, 0);
+    ASSERT_EQ(run_tones(quoted(folder / "wav") + arguments).exit_code, 0);
     EXPECT_EQ(sound_test::read_bytes(folder / "wav" / "hash.wav"),
               sound_test::read_bytes(folder / "library" / "hash.wav"));
 }
