@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# The program and the configuration library as a user meets them after
+# `cmake --install`: installed into a temporary prefix, moved elsewhere, and
+# used from another folder by a user who is not the one who installed it,
+# with nothing of the build tree reachable through the installed files.
+#
+#   install_check.sh BUILD_DIR SOURCE_DIR
+#
+# BUILD_DIR is a configured and built release tree.
+set -euo pipefail
+build=$(realpath "$1")
+source_dir=$(realpath "$2")
+here=$source_dir/tests/install
+failed=0
+fail() {
+    echo "FAILED: $*"
+    failed=1
+}
+
+work=$(mktemp -d /tmp/trovanel-install.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+chmod 755 "$work"
+staged=$work/staged
+cmake --install "$build" --prefix "$staged" >"$work/install.log"
+# Relocated: the files must not care where they were installed.
+prefix=$work/elsewhere/prefix
+mkdir -p "$work/elsewhere"
+mv "$staged" "$prefix"
+chmod -R a+rX "$work/elsewhere"
+libdir=$(dirname "$(find "$prefix" -name 'libtrovanel_conf.a' | head -1)")
+[[ -d $libdir ]] || { echo "FAILED: no libtrovanel_conf.a installed"; exit 1; }
+
+echo "--- nothing of the build or source tree in the installed files"
+if grep -rlF -e "$build" -e "$source_dir" "$prefix" >"$work/paths" 2>/dev/null; then
+    fail "installed files name the build or source tree: $(cat "$work/paths")"
+fi
+for file in "$prefix"/bin/trovanel "$libdir"/libtrovanel.so "$libdir"/libtrovanel_platform.so; do
+    runpath=$(readelf -d "$file" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
+    [[ -z $runpath || $runpath == '$ORIGIN'* ]] || fail "$file has the RUNPATH $runpath"
+done
+
+echo "--- the library's symbols: the public interface and nothing else"
+public="conf_add_section conf_fetch conf_fetch_buffer conf_fetch_stream conf_load conf_load_buffer
+conf_load_stream conf_report_error conf_save conf_section_index conf_section_name
+conf_set_error_handler conf_store section_count"
+expected=$(echo $public | tr ' ' '\n' | sort)
+for library in "$libdir/libtrovanel_conf.a" "$libdir/libtrovanel_conf.so"; do
+    # Every defined symbol that is not C++ (mangled) and not the C++
+    # runtime's.
+    seen=$(nm -g --defined-only "$library" 2>/dev/null | awk 'NF == 3 { print $3 }' |
+        grep -v '^_Z' | grep -v '^_' | sort -u)
+    if [[ $seen != "$expected" ]]; then
+        fail "$(basename "$library") defines other C symbols than its interface:" \
+            "$(comm -13 <(echo "$expected") <(echo "$seen") | tr '\n' ' ')"
+    fi
+done
+
+echo "--- one version, one soname"
+version=$(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --modversion trovanel-conf)
+soname=$(objdump -p "$libdir/libtrovanel_conf.so" | sed -n 's/^ *SONAME *//p')
+[[ $soname == "libtrovanel_conf.so.${version%%.*}" ]] ||
+    fail "the soname $soname is not libtrovanel_conf.so.${version%%.*} (pkg-config: $version)"
+[[ -e $libdir/libtrovanel_conf.so.$version ]] || fail "no libtrovanel_conf.so.$version"
+cmake_version=$(sed -n 's/^set(PACKAGE_VERSION "\(.*\)")/\1/p' \
+    "$libdir/cmake/Trovanel/TrovanelConfigVersion.cmake")
+[[ $cmake_version == "$version" ]] || fail "CMake says $cmake_version, pkg-config $version"
+[[ -s $prefix/share/man/man3/trovanel-conf.3 ]] || fail "no man page trovanel-conf(3)"
+
+echo "--- a C program against the installed library, three ways, shared and static"
+consumer=$work/consumer
+mkdir -p "$consumer"
+cp -r "$here/consumer" "$consumer/src"
+run_consumer() {
+    local what=$1 program=$2
+    mkdir -p "$consumer/run-$what"
+    if ! LD_LIBRARY_PATH="$libdir" "$program" "$consumer/run-$what" >"$consumer/$what.out" 2>&1 ||
+        ! grep -q "consumer: ok" "$consumer/$what.out"; then
+        fail "the consumer built with $what: $(cat "$consumer/$what.out")"
+    else
+        echo "consumer built with $what: ok"
+    fi
+}
+if cmake -S "$consumer/src" -B "$consumer/cmake" -DCMAKE_PREFIX_PATH="$prefix" \
+    >"$consumer/cmake.log" 2>&1 && cmake --build "$consumer/cmake" >>"$consumer/cmake.log" 2>&1; then
+    run_consumer "find_package, shared" "$consumer/cmake/consumer_shared"
+    run_consumer "find_package, static" "$consumer/cmake/consumer_static"
+else
+    fail "find_package(Trovanel) did not build the consumer: $(tail -20 "$consumer/cmake.log")"
+fi
+pc() { PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config "$@" trovanel-conf; }
+if cc "$consumer/src/consumer.c" -o "$consumer/pc_shared" $(pc --cflags --libs) 2>"$consumer/pc.log" &&
+    cc "$consumer/src/consumer.c" -o "$consumer/pc_static" $(pc --cflags) \
+        "$libdir/libtrovanel_conf.a" $(pc --static --libs-only-l | sed 's/-ltrovanel_conf//') \
+        2>>"$consumer/pc.log"; then
+    run_consumer "pkg-config, shared" "$consumer/pc_shared"
+    run_consumer "pkg-config, static" "$consumer/pc_static"
+else
+    fail "pkg-config did not build the consumer: $(cat "$consumer/pc.log")"
+fi
+if cc "$consumer/src/consumer.c" -o "$consumer/plain_shared" -I"$prefix/include" -L"$libdir" \
+    -ltrovanel_conf 2>"$consumer/plain.log" &&
+    cc "$consumer/src/consumer.c" -o "$consumer/plain_static" -I"$prefix/include" \
+        "$libdir/libtrovanel_conf.a" -lstdc++ -lm 2>>"$consumer/plain.log"; then
+    run_consumer "-I -L, shared" "$consumer/plain_shared"
+    run_consumer "-I -L, static" "$consumer/plain_static"
+else
+    fail "-I -L did not build the consumer: $(cat "$consumer/plain.log")"
+fi
+
+echo "--- a program that defines the library's internal names"
+for how in shared static; do
+    if [[ $how == shared ]]; then
+        link=(-L"$libdir" -ltrovanel_conf)
+    else
+        link=("$libdir/libtrovanel_conf.a" -lstdc++ -lm)
+    fi
+    if ! cc "$here/clash.c" -o "$work/clash_$how" -I"$prefix/include" "${link[@]}" \
+        >"$work/clash_$how.log" 2>&1; then
+        fail "the clash program does not link ($how): $(cat "$work/clash_$how.log")"
+    elif ! LD_LIBRARY_PATH="$libdir" "$work/clash_$how" | grep -q "clash: ok"; then
+        fail "the clash program does not run ($how)"
+    else
+        echo "clash program ($how): links and runs"
+    fi
+done
+
+echo "--- the installed program, as another user, from another folder"
+user_dir=$work/user
+mkdir -p "$user_dir"
+chown 65534:65534 "$user_dir"
+as_user() {
+    (cd "$user_dir" && setpriv --reuid=65534 --regid=65534 --clear-groups \
+        env -i PATH=/usr/bin:/bin HOME="$user_dir" "$@" </dev/null)
+}
+if ! as_user "$prefix/bin/trovanel" contacts >"$work/contacts.out" 2>&1 ||
+    ! grep -q "Okafor, Adaeze" "$work/contacts.out"; then
+    fail "trovanel contacts as another user: $(cat "$work/contacts.out")"
+else
+    echo "trovanel contacts: $(grep -c '^ *[0-9]' "$work/contacts.out") contacts"
+fi
+if ! as_user "$prefix/bin/trovanel" dial 2 --audio-device null --record "$user_dir/dial.wav" \
+    --script 'select 1001 1; select 1002 2; press 1' >"$work/dial.out" 2>&1; then
+    fail "trovanel dial as another user: $(cat "$work/dial.out")"
+else
+    sox "$user_dir/dial.wav" -t raw -r 22050 -e signed-integer -b 16 -c 1 "$work/dial.raw"
+    heard=$(multimon-ng -q -c -a DTMF -t raw "$work/dial.raw" 2>/dev/null |
+        sed -n 's/^DTMF: //p' | tr -d '\n')
+    [[ $heard == 79460321 ]] || fail "the recorded dial decodes to '$heard', not 79460321"
+    echo "trovanel dial as another user: recorded and decoded $heard"
+fi
+if find "$prefix" -newer "$work/install.log" -type f | grep -q .; then
+    fail "the program wrote into its prefix: $(find "$prefix" -newer "$work/install.log" -type f)"
+fi
+
+if ((failed)); then
+    exit 1
+fi
+echo "install check passed"
