@@ -240,10 +240,14 @@ int write_plain(FILE *stream, const ConfParam *table);
 int write_sectioned(FILE *stream, const ConfParam *table, int count);
 
 /* A file written under a temporary name beside its target and renamed over
- * it only when every write has succeeded. */
+ * it only when every write has succeeded. The temporary name fits the
+ * folder whatever the target's length. Where the system has symbolic
+ * links, a target that is one stays a link: the file it leads to is the one
+ * replaced, in that file's folder, and a link to nothing is refused. */
 typedef struct PendingFile {
     FILE *stream;
     char *temp_path;
+    char *final_path; /* the file replaced; null: the target itself */
 } PendingFile;
 /* CONF_OK, or CONF_NO_MEMORY / CONF_CREATE_FAILED with nothing left behind. */
 ConfError pending_file_open(PendingFile *file, const char *target);
