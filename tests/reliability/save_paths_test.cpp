@@ -102,6 +102,8 @@ TEST_F(SavePaths, SavingThroughALinkReplacesTheFileItLeadsTo) {
         struct stat status;
         ASSERT_EQ(stat(c.file.c_str(), &status), 0) << c.what;
         EXPECT_EQ(status.st_mode & 0777, 0600u) << c.what;
+        free(text);
+        text = nullptr;
         ASSERT_EQ(conf_load(saved.c_str(), table, CONF_PLAIN), 0) << c.what;
         EXPECT_STREQ(text, "new") << c.what;
         std::vector<std::string> link_names;
