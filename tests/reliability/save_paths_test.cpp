@@ -21,7 +21,9 @@ class SavePaths : public ::testing::Test {
     const ConfParam table[2] = {{"text", PARAM_STRING, &text}, {nullptr, PARAM_END, nullptr}};
 
     void SetUp() override {
-        root = testing::TempDir() + "trovanel_save_" +
+        // The process's own folder: other checkouts may run these tests at
+        // the same time.
+        root = testing::TempDir() + "trovanel_save_" + std::to_string(getpid()) + "_" +
                testing::UnitTest::GetInstance()->current_test_info()->name();
         std::system(("rm -rf '" + root + "'").c_str());
         make_folders(root + "/links");
@@ -32,6 +34,7 @@ class SavePaths : public ::testing::Test {
     void TearDown() override {
         conf_set_error_handler(nullptr);
         free(text);
+        std::system(("rm -rf '" + root + "'").c_str());
     }
 
     // Saves "text = <value>" to path; the result of conf_save.
