@@ -10,7 +10,10 @@
  * Results: 0 (or a count) on success, -1 on failure after one report
  * through the installed error handler. Everything the library stores for a
  * caller (string copies, list nodes, per-section arrays) is allocated with
- * malloc and belongs to the caller, who releases it with free().
+ * malloc and belongs to the caller, who releases it with free(). A text
+ * that conf_load or conf_fetch stored is released by that same call when
+ * the file gives the parameter again and it stores over it; what a
+ * variable held before the call is never released by the library.
  *
  * Not thread-safe: the error handler and the section list are module-wide.
  */

@@ -57,9 +57,21 @@ typedef struct ListTail {
     StringListNode *head; /* the list's head when the tail was noted */
     StringListNode *tail;
 } ListTail;
+/* The text that one load or fetch stored last into a PARAM_STRING entry,
+ * and where: stored over by the same call, it is released, since nothing
+ * else can reach it. What the variable held before the call is never
+ * released. */
+typedef struct StoredText {
+    void *destination; /* null: none yet */
+    char *text;
+} StoredText;
 enum { CONF_LIST_TAILS = 16, CONF_INDEXED_NAMES = 64 };
 typedef struct StoreCache {
     ListTail tails[CONF_LIST_TAILS];
+    /* By table entry, for stored_table; allocated at the first text stored
+     * and released with the reader. */
+    StoredText *stored_texts;
+    const ConfParam *stored_table;
     /* An index of the names of one table of at most CONF_INDEXED_NAMES
      * entries: chains of entries, in table order, by a hash of a name's
      * length and its first and last letters regardless of case, so that a
@@ -70,7 +82,8 @@ typedef struct StoreCache {
     signed char next_of[CONF_INDEXED_NAMES];  /* by entry; -1: none */
     size_t name_lengths[CONF_INDEXED_NAMES];  /* by entry */
 } StoreCache;
-/* store_value that notes and uses list tails in `cache` (null: none). */
+/* store_value that notes and uses list tails and stored texts in `cache`
+ * (null: none, and a text stored over another leaves it alone). */
 ConfError store_value_cached(const ConfParam *table, const char *name, const char *text, int layout,
                              int section, StoreCache *cache);
 /* The same for a value token found in a line (find_token): its `length`
@@ -227,10 +240,14 @@ int write_plain(FILE *stream, const ConfParam *table);
 int write_sectioned(FILE *stream, const ConfParam *table, int count);
 
 /* A file written under a temporary name beside its target and renamed over
- * it only when every write has succeeded. */
+ * it only when every write has succeeded. The temporary name fits the
+ * folder whatever the target's length. Where the system has symbolic
+ * links, a target that is one stays a link: the file it leads to is the one
+ * replaced, in that file's folder, and a link to nothing is refused. */
 typedef struct PendingFile {
     FILE *stream;
     char *temp_path;
+    char *final_path; /* the file replaced; null: the target itself */
 } PendingFile;
 /* CONF_OK, or CONF_NO_MEMORY / CONF_CREATE_FAILED with nothing left behind. */
 ConfError pending_file_open(PendingFile *file, const char *target);

@@ -133,6 +133,9 @@ void conf_reader_release(ConfReader *reader) {
     free(reader->buffer);
     free(reader->tokens);
     free(reader->held);
+    free(reader->cache.stored_texts);
+    reader->cache.stored_texts = nullptr;
+    reader->cache.stored_table = nullptr;
     reader->buffer = nullptr;
     reader->tokens = nullptr;
     reader->held = nullptr;

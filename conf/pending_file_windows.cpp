@@ -13,11 +13,31 @@
 #include <string.h>
 #include <windows.h>
 
+namespace {
+
+// The longest name of a file in a folder.
+const size_t name_max = 255;
+
+// Where the file name begins in path: after its last '\\', '/' or ':'.
+size_t name_start(const char *path) {
+    size_t start = 0;
+    for (size_t i = 0; path[i] != '\0'; ++i) {
+        if (path[i] == '\\' || path[i] == '/' || path[i] == ':') {
+            start = i + 1;
+        }
+    }
+    return start;
+}
+
+} // namespace
+
 extern "C" {
 
 ConfError pending_file_open(PendingFile *file, const char *target) {
     file->stream = nullptr;
+    file->final_path = nullptr;
     size_t length = strlen(target);
+    size_t name = name_start(target);
     const size_t suffix = 32; // ".~" + process id + "." + attempt
     file->temp_path = static_cast<char *>(conf_malloc(length + suffix));
     if (file->temp_path == nullptr) {
@@ -25,8 +45,14 @@ ConfError pending_file_open(PendingFile *file, const char *target) {
     }
     HANDLE handle = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
-        snprintf(file->temp_path, length + suffix, "%s.~%lu.%d", target,
-                 static_cast<unsigned long>(GetCurrentProcessId()), attempt);
+        // "NAME.~PID.N" beside the target, or ".~PID.N" where that name
+        // would be longer than a name may be.
+        auto pid = static_cast<unsigned long>(GetCurrentProcessId());
+        int written =
+            snprintf(file->temp_path, length + suffix, "%s.~%lu.%d", target, pid, attempt);
+        if (written < 0 || static_cast<size_t>(written) - name > name_max) {
+            snprintf(file->temp_path + name, length + suffix - name, ".~%lu.%d", pid, attempt);
+        }
         handle = CreateFileA(file->temp_path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {

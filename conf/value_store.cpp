@@ -321,6 +321,37 @@ ConfError store_value(const ConfParam *table, const char *name, const char *text
 
 namespace {
 
+// A text stored into `destination` for the entry at `index` of the table,
+// releasing the text that this same call stored there before.
+ConfError store_text_over(StoreCache *cache, const ConfParam *table, size_t index, const char *text,
+                          size_t length, void *destination) {
+    if (cache->stored_table != table) {
+        size_t entries = conf_table_length(table);
+        auto *record = static_cast<StoredText *>(conf_malloc(sizeof(StoredText) * entries));
+        if (record == nullptr) {
+            return CONF_NO_MEMORY;
+        }
+        memset(record, 0, sizeof(StoredText) * entries);
+        free(cache->stored_texts);
+        cache->stored_texts = record;
+        cache->stored_table = table;
+    }
+    char *copy = copy_text(text, length);
+    if (copy == nullptr) {
+        return CONF_NO_MEMORY;
+    }
+    StoredText &last = cache->stored_texts[index];
+    char *held = nullptr;
+    memcpy(&held, destination, sizeof held);
+    if (held != nullptr && last.destination == destination && last.text == held) {
+        free(held);
+    }
+    memcpy(destination, &copy, sizeof copy);
+    last.destination = destination;
+    last.text = copy;
+    return CONF_OK;
+}
+
 // The store for the parameter once it is found; text holds length bytes.
 ConfError store_into(const ConfParam *table, const ConfParam *entry, const char *text,
                      size_t length, int layout, int section, StoreCache *cache) {
@@ -338,6 +369,10 @@ ConfError store_into(const ConfParam *table, const ConfParam *entry, const char 
     }
     ListTail key = {entry, layout == CONF_SECTIONED ? CONF_SECTIONED : CONF_PLAIN,
                     layout == CONF_SECTIONED ? section : 0, nullptr, nullptr};
+    if (cache != nullptr && entry->type == PARAM_STRING) {
+        return store_text_over(cache, table, static_cast<size_t>(entry - table), text, length,
+                               destination);
+    }
     ListTail *cached = nullptr;
     if (cache != nullptr && entry->type == PARAM_STRING_LIST) {
         cached = &cache->tails[static_cast<size_t>(entry - table) % CONF_LIST_TAILS];

@@ -224,7 +224,7 @@ int conf_save(const char *path, const ConfParam *table, ConfLayout layout, int c
     if (validate(path, table, layout, count) != 0) {
         return -1;
     }
-    PendingFile file = {nullptr, nullptr};
+    PendingFile file = {nullptr, nullptr, nullptr};
     ConfError opened = pending_file_open(&file, path);
     if (opened != CONF_OK) {
         conf_report(opened, path, 0, nullptr);

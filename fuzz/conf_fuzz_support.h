@@ -15,13 +15,15 @@
 
 // A value stored over an earlier one, or into a per-section array whose
 // length a failed load leaves unknown, is the caller's and out of its
-// reach: by design, the library never releases values. The leak checker
+// reach: by design, the library releases no value but a text that one load
+// or fetch stored and then stored over itself. The leak checker
 // is told to leave the allocations of the value store alone (by the
-// functions that store values; the last two are where an optimised build
-// leaves them); the library's own temporaries stay checked.
+// functions that store values; the last three are where an optimised
+// build leaves them); the library's own temporaries stay checked.
 #define CONF_FUZZ_VALUES_ARE_THE_CALLERS                                                           \
     extern "C" const char *__lsan_default_suppressions() {                                         \
-        return "leak:store_value\nleak:convert_and_store\nleak:append_to_list\n";                  \
+        return "leak:store_value\nleak:store_text_over\n"                                          \
+               "leak:convert_and_store\nleak:append_to_list\n";                                    \
     }
 
 struct ConfReport {

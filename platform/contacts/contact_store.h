@@ -34,12 +34,15 @@ typedef enum ContactField {
  * file) is skipped: its identifier then names no contact, the identifiers
  * of the cards after it stay their positions in the file, and a warning
  * names the file, the line and the card (see stand_in_contacts_warning).
+ * Limits: at most 100,000 cards, and content lines of at most 16 MiB once
+ * unfolded; a file past them is refused. Time and memory grow in
+ * proportion to the file.
  *
  * Returns 0 on success, also when cards were skipped. Returns -1 when the
- * file cannot be read or holds no BEGIN:VCARD at all but other text; the
- * store is then unchanged and, when error is not null and error_size is
- * not 0, error receives a message naming the file (and the line), cut to
- * error_size bytes with its terminator. An empty file gives an empty
+ * file cannot be read, is past the limits, or holds no BEGIN:VCARD at all
+ * but other text; the store is then unchanged and, when error is not null
+ * and error_size is not 0, error receives a message naming the file (and
+ * the line), cut to error_size bytes with its terminator. An empty file gives an empty
  * store. */
 int stand_in_contacts_load_file(const char *path, char *error, size_t error_size);
 

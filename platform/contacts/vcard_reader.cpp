@@ -25,6 +25,12 @@
 // the file. Text outside cards is ignored with a warning. The identifier of
 // a card is its position among the file's BEGIN:VCARD lines, skipped cards
 // included, so that the identifiers of the others do not move.
+//
+// Limits: at most 100,000 cards (BEGIN:VCARD lines) and content lines of
+// at most 16 MiB once unfolded; a file past them is refused with an error
+// naming the line. The file is read one logical line at a time and only
+// the current card's lines are kept, so time and memory grow in proportion
+// to the file.
 
 #include "contacts_internal.h"
 
@@ -38,6 +44,10 @@ namespace {
 
 // More warnings than this are counted, not kept.
 const size_t warning_limit = 100;
+// The most cards a file may have, and the most bytes of one content line
+// once unfolded.
+const size_t vcard_max_cards = 100000;
+const size_t vcard_max_line = 16 * 1024 * 1024;
 
 enum class Version { V21, V30, V40 };
 
@@ -475,18 +485,87 @@ bool is_base64_text(const std::string &text) {
     return true;
 }
 
+// The logical lines of a file, one at a time: a physical line with the
+// continuation lines that follow it. A line that starts with a blank
+// continues the one before unless that one is empty.
+class LineSource {
+  public:
+    explicit LineSource(const std::string &text) : text_(text) {}
+
+    // The next logical line; false at the end of the text. A line that
+    // grows past vcard_max_line ends there, and too_long() then says so.
+    bool next(Line &line) {
+        if (!read_physical()) {
+            return false;
+        }
+        line.number = number_;
+        line.pieces.assign(1, std::move(next_));
+        have_next_ = false;
+        size_t length = line.pieces[0].size();
+        too_long_ = length > vcard_max_line;
+        while (!too_long_ && !line.pieces.back().empty() && read_physical() && !next_.empty() &&
+               is_blank(next_[0])) {
+            length += next_.size();
+            too_long_ = length > vcard_max_line;
+            line.pieces.push_back(std::move(next_));
+            have_next_ = false;
+        }
+        return true;
+    }
+    bool too_long() const { return too_long_; }
+
+  private:
+    // The next physical line into next_, unless one is waiting there.
+    bool read_physical() {
+        if (have_next_) {
+            return true;
+        }
+        if (at_ >= text_.size()) {
+            return false;
+        }
+        size_t end = text_.find_first_of("\r\n", at_);
+        next_.assign(text_, at_, end == std::string::npos ? std::string::npos : end - at_);
+        ++number_;
+        if (end == std::string::npos) {
+            at_ = text_.size();
+        } else {
+            at_ =
+                end +
+                ((text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n') ? 2 : 1);
+        }
+        have_next_ = true;
+        return true;
+    }
+
+    const std::string &text_;
+    size_t at_ = 0;
+    size_t number_ = 0; // of the line in next_, or of the last line read
+    std::string next_;
+    bool have_next_ = false;
+    bool too_long_ = false;
+};
+
 class Reader {
   public:
     Reader(const std::string &source, Book &book) : source_(source), book_(book) {}
 
     bool read(const std::string &text, std::string &error) {
-        std::vector<Line> lines = logical_lines(text);
+        LineSource lines(text);
+        Line line;
         bool in_card = false;
         std::vector<Line> card;
         size_t card_start = 0;
         size_t first_text_line = 0;
         bool any_card = false;
-        for (const Line &line : lines) {
+        size_t last_line = 1;
+        while (lines.next(line)) {
+            last_line = line.number;
+            if (lines.too_long()) {
+                error = source_ + ":" + std::to_string(line.number) +
+                        ": a content line longer than the " + std::to_string(vcard_max_line) +
+                        " bytes a line may have";
+                return false;
+            }
             std::string joined = trim(join(line, false, false));
             if (joined.empty()) {
                 continue;
@@ -498,6 +577,11 @@ class Reader {
                 if (in_card) {
                     skip(card_start, line.number, "the card is not closed by END:VCARD");
                 }
+                if (book_.positions.size() == vcard_max_cards) {
+                    error = source_ + ":" + std::to_string(line.number) + ": more than the " +
+                            std::to_string(vcard_max_cards) + " cards a file may have";
+                    return false;
+                }
                 any_card = true;
                 in_card = true;
                 card.clear();
@@ -507,18 +591,18 @@ class Reader {
                 if (in_card) {
                     read_card(card, card_start);
                     in_card = false;
+                    card.clear();
                 } else {
                     warn(line.number, "END:VCARD outside a card ignored");
                 }
             } else if (in_card) {
-                card.push_back(line);
+                card.push_back(std::move(line));
             } else {
                 warn(line.number, "text outside a card ignored");
             }
         }
         if (in_card) {
-            skip(card_start, lines.empty() ? 1 : lines.back().number,
-                 "the file ends before END:VCARD");
+            skip(card_start, last_line, "the file ends before END:VCARD");
         }
         if (dropped_ > 0) {
             book_.warnings.push_back(source_ + ": " + std::to_string(dropped_) +
@@ -533,31 +617,6 @@ class Reader {
     }
 
   private:
-    static std::vector<Line> logical_lines(const std::string &text) {
-        std::vector<Line> lines;
-        size_t number = 0;
-        size_t at = 0;
-        while (at < text.size()) {
-            size_t end = text.find_first_of("\r\n", at);
-            std::string physical = text.substr(at, end == std::string::npos ? end : end - at);
-            ++number;
-            if (end == std::string::npos) {
-                at = text.size();
-            } else {
-                at =
-                    end +
-                    ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
-            }
-            if (!physical.empty() && is_blank(physical[0]) && !lines.empty() &&
-                !lines.back().pieces.back().empty()) {
-                lines.back().pieces.push_back(physical);
-            } else {
-                lines.push_back(Line{number, {physical}});
-            }
-        }
-        return lines;
-    }
-
     // "BEGIN:VCARD" or "END:VCARD", in any case.
     static bool is_marker(const std::string &line, const char *name) {
         size_t colon = line.find(':');

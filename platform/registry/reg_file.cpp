@@ -14,6 +14,12 @@
 // A byte list goes on over the next line when a line ends with a backslash.
 // Lines end in CRLF or LF; space around items is ignored.
 //
+// Limits, those of the registry itself: a key path at most 512 keys deep
+// below its root, a key name of at most 255 characters and a value name of
+// at most 16,383. A file past them is refused with an error naming the
+// line. Within them time and memory grow in proportion to the file (the
+// store keeps each key's own name, never its whole path).
+//
 // String data (REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ) are stored as WCHAR
 // units. In version 5.00 files their hex bytes are UTF-16LE (a lone
 // surrogate is kept as it is); in REGEDIT4 files they are 8-bit text, read
@@ -297,6 +303,18 @@ class Reader {
             (slash + 1 == inner.size() || !split_path(inner.substr(slash + 1), parts))) {
             return fail("empty part in the key path " + quote(inner));
         }
+        if (parts.size() > reg_max_key_depth) {
+            return fail("the key path " + quote(inner) + " is " + std::to_string(parts.size()) +
+                        " keys deep, more than the " + std::to_string(reg_max_key_depth) +
+                        " a registry key may be below its root");
+        }
+        for (const std::wstring &part : parts) {
+            if (part.size() > reg_max_key_name) {
+                return fail("the key name " + quote(part) + " is " + std::to_string(part.size()) +
+                            " characters long, more than the " + std::to_string(reg_max_key_name) +
+                            " a key name may have");
+            }
+        }
         current_ = nullptr;
         if (removal) {
             if (parts.empty()) {
@@ -349,6 +367,11 @@ class Reader {
             at = 1;
         } else if (!quoted(text, at, name, "value name")) {
             return false;
+        }
+        if (name.size() > reg_max_value_name) {
+            return fail("the value name " + quote(name) + " is " + std::to_string(name.size()) +
+                        " characters long, more than the " + std::to_string(reg_max_value_name) +
+                        " a value name may have");
         }
         while (at < text.size() && is_space(text[at])) {
             ++at;

@@ -5,6 +5,7 @@
 #include "win32.h"
 
 #include <cstddef>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,14 +18,21 @@ struct Value {
     std::vector<BYTE> data;
 };
 
+// A key knows its subkeys by their folded names and nothing of its own
+// path, so that a path of n parts costs n names, not n paths.
 struct Key {
-    std::wstring path;                    // "HKEY_LOCAL_MACHINE\Software\..." as first written
-    std::map<std::wstring, Value> values; // by folded name
+    std::map<std::wstring, std::size_t> subkeys; // by folded name: the place in Store::keys
+    std::map<std::wstring, Value> values;        // by folded name
 };
 
-// Keys by folded full path. A key's ancestors are always present too; a
-// root key is present once a key or value was set under it.
-using Store = std::map<std::wstring, Key>;
+// The keys as a tree. A key stays at its place for the life of the store
+// (a deque keeps references valid as keys are added); a removed key is
+// emptied and left there, unreachable. A root key is present once a key or
+// value was set under it.
+struct Store {
+    std::deque<Key> keys;
+    std::map<std::wstring, std::size_t> roots; // by canonical name
+};
 
 // The form names are compared in: upper case.
 std::wstring fold(const std::wstring &text);
@@ -41,8 +49,16 @@ bool split_path(const std::wstring &path, std::vector<std::wstring> &parts);
 
 // Creates the key at root\parts (with the keys above it) and returns it.
 Key &create_key(Store &store, const std::wstring &root, const std::vector<std::wstring> &parts);
+// The key with that folded path ("HKEY_LOCAL_MACHINE\SOFTWARE\..."), or null.
+Key *find_key(Store &store, const std::wstring &folded_path);
 // Removes the key with that folded path and everything below it.
 void delete_key(Store &store, const std::wstring &folded_path);
+
+// What a .reg file may hold, as the registry allows it: keys below a root,
+// characters of a key name and of a value name.
+constexpr std::size_t reg_max_key_depth = 512;
+constexpr std::size_t reg_max_key_name = 255;
+constexpr std::size_t reg_max_value_name = 16383;
 
 // Reads a .reg file's bytes into store (which is changed even on failure:
 // work on a copy). On failure, error holds "source:line: reason".

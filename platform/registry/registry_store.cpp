@@ -86,29 +86,101 @@ bool split_path(const std::wstring &path, std::vector<std::wstring> &parts) {
     }
 }
 
+namespace {
+
+// The place of the subkey of `parent` with that folded name, created when
+// missing.
+std::size_t subkey(Store &store, std::size_t parent, const std::wstring &folded_name) {
+    auto found = store.keys[parent].subkeys.find(folded_name);
+    if (found != store.keys[parent].subkeys.end()) {
+        return found->second;
+    }
+    store.keys.emplace_back();
+    std::size_t place = store.keys.size() - 1;
+    store.keys[parent].subkeys.emplace(folded_name, place);
+    return place;
+}
+
+// The parts of a folded path, split at backslashes.
+std::vector<std::wstring> folded_parts(const std::wstring &folded_path) {
+    std::vector<std::wstring> parts;
+    size_t start = 0;
+    for (;;) {
+        size_t end = folded_path.find(L'\\', start);
+        parts.push_back(folded_path.substr(start, end == std::wstring::npos ? end : end - start));
+        if (end == std::wstring::npos) {
+            return parts;
+        }
+        start = end + 1;
+    }
+}
+
+} // namespace
+
 Key &create_key(Store &store, const std::wstring &root, const std::vector<std::wstring> &parts) {
-    std::wstring path = root;
-    Key *key = &store[fold(path)];
-    if (key->path.empty()) {
-        key->path = path;
+    auto found = store.roots.find(root);
+    std::size_t place;
+    if (found != store.roots.end()) {
+        place = found->second;
+    } else {
+        store.keys.emplace_back();
+        place = store.keys.size() - 1;
+        store.roots.emplace(root, place);
     }
     for (const std::wstring &part : parts) {
-        path += L'\\';
-        path += part;
-        key = &store[fold(path)];
-        if (key->path.empty()) {
-            key->path = path;
-        }
+        place = subkey(store, place, fold(part));
     }
-    return *key;
+    return store.keys[place];
+}
+
+Key *find_key(Store &store, const std::wstring &folded_path) {
+    std::vector<std::wstring> parts = folded_parts(folded_path);
+    auto root = store.roots.find(parts[0]);
+    if (root == store.roots.end()) {
+        return nullptr;
+    }
+    Key *key = &store.keys[root->second];
+    for (size_t i = 1; i < parts.size(); ++i) {
+        auto found = key->subkeys.find(parts[i]);
+        if (found == key->subkeys.end()) {
+            return nullptr;
+        }
+        key = &store.keys[found->second];
+    }
+    return key;
 }
 
 void delete_key(Store &store, const std::wstring &folded_path) {
-    store.erase(folded_path);
-    std::wstring prefix = folded_path + L'\\';
-    auto it = store.lower_bound(prefix);
-    while (it != store.end() && it->first.compare(0, prefix.size(), prefix) == 0) {
-        it = store.erase(it);
+    std::size_t removed;
+    size_t slash = folded_path.rfind(L'\\');
+    if (slash == std::wstring::npos) {
+        auto root = store.roots.find(folded_path);
+        if (root == store.roots.end()) {
+            return;
+        }
+        removed = root->second;
+        store.roots.erase(root);
+    } else {
+        Key *parent = find_key(store, folded_path.substr(0, slash));
+        if (parent == nullptr) {
+            return;
+        }
+        auto found = parent->subkeys.find(folded_path.substr(slash + 1));
+        if (found == parent->subkeys.end()) {
+            return;
+        }
+        removed = found->second;
+        parent->subkeys.erase(found);
+    }
+    // Everything below is emptied, without recursion however deep it goes.
+    std::vector<std::size_t> pending{removed};
+    while (!pending.empty()) {
+        Key &key = store.keys[pending.back()];
+        pending.pop_back();
+        for (const auto &child : key.subkeys) {
+            pending.push_back(child.second);
+        }
+        key = Key();
     }
 }
 
@@ -169,7 +241,7 @@ bool is_root_path(const std::wstring &path) {
 }
 
 bool key_exists(const std::wstring &path) {
-    return is_root_path(path) || state().store.count(path) != 0;
+    return is_root_path(path) || find_key(state().store, path) != nullptr;
 }
 
 LSTATUS open_key(HKEY key, LPCWSTR sub_key, PHKEY result) {
@@ -197,7 +269,7 @@ LSTATUS open_key(HKEY key, LPCWSTR sub_key, PHKEY result) {
         path += L'\\';
         path += fold(part);
     }
-    if (!parts.empty() && s.store.count(path) == 0) {
+    if (!parts.empty() && find_key(s.store, path) == nullptr) {
         return ERROR_FILE_NOT_FOUND;
     }
     uintptr_t handle = s.next_handle;
@@ -221,12 +293,12 @@ LSTATUS query_value(HKEY key, LPCWSTR value_name, LPDWORD reserved, LPDWORD type
     if (!path_of(key, path)) {
         return ERROR_INVALID_HANDLE;
     }
-    auto found = s.store.find(path);
-    if (found == s.store.end()) {
+    Key *found = find_key(s.store, path);
+    if (found == nullptr) {
         return is_root_path(path) ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
     }
-    auto value = found->second.values.find(fold(value_name ? value_name : L""));
-    if (value == found->second.values.end()) {
+    auto value = found->values.find(fold(value_name ? value_name : L""));
+    if (value == found->values.end()) {
         return ERROR_FILE_NOT_FOUND;
     }
     const std::vector<BYTE> &bytes = value->second.data;
@@ -306,7 +378,7 @@ int load(const std::string &source, const unsigned char *data, size_t size, char
         copy_message(message, error, error_size);
         return -1;
     }
-    state().store.swap(copy);
+    state().store = std::move(copy);
     copy_message("", error, error_size);
     return 0;
 }
@@ -392,14 +464,14 @@ int stand_in_registry_load_text(const char *source_name, const void *data, size_
 }
 
 void stand_in_registry_clear(void) {
-    state().store.clear();
+    state().store = Store();
 }
 
 } // extern "C"
 
 void stand_in_registry_reset() {
     State &s = state();
-    s.store.clear();
+    s.store = Store();
     s.handles.clear();
     s.next_handle = first_handle;
     s.fail_open = false;
@@ -441,9 +513,9 @@ LSTATUS stand_in_registry_remove_value(HKEY root, const WCHAR *subkey, const WCH
     if (result != ERROR_SUCCESS) {
         return result;
     }
-    auto key = state().store.find(path);
-    if (key != state().store.end()) {
-        key->second.values.erase(fold(name ? name : L""));
+    Key *key = find_key(state().store, path);
+    if (key != nullptr) {
+        key->values.erase(fold(name ? name : L""));
     }
     return ERROR_SUCCESS;
 }

@@ -17,7 +17,10 @@ extern "C" {
  * or Latin-1 when the file is not valid UTF-8); the roots HKEY_LOCAL_MACHINE
  * (HKLM), HKEY_CURRENT_USER (HKCU), HKEY_CLASSES_ROOT (HKCR), HKEY_USERS
  * (HKU) and HKEY_CURRENT_CONFIG (HKCC); "text", dword:, hex:, hex(n): and
- * the default value @.
+ * the default value @. Limits, those of the registry: a key at most 512
+ * keys deep below its root, key names of at most 255 characters, value
+ * names of at most 16,383; a file past them is malformed. Time and memory
+ * grow in proportion to the file.
  *
  * Returns 0 on success. Returns -1 when the file cannot be read or is
  * malformed; the store is then unchanged and, when error is not null and

@@ -72,6 +72,9 @@ bool read_wav_file(const std::string &host_path, Sound &sound, std::string &reas
         reason = host_path + " has an unsupported sample rate";
     } else if (info.frames <= 0) {
         reason = host_path + " holds no samples"; // nothing would be played
+    } else if (info.frames > static_cast<sf_count_t>(wav_max_seconds) * info.samplerate) {
+        reason = host_path + " lasts longer than the " + std::to_string(wav_max_seconds) +
+                 " seconds a tone file may";
     } else {
         Sound read;
         read.rate = info.samplerate;

@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
-// Limits of what is read; a template beyond them cannot be read.
+// Limits of what is read; a template beyond them cannot be read. With them,
+// and the creation data of a control at most 65,533 bytes (its size is a
+// WORD), time and memory grow in proportion to the template.
 constexpr std::size_t template_max_items = 512;
 // Units of one string, its terminator not counted.
 constexpr std::size_t template_max_string = 4096;

@@ -19,8 +19,10 @@
 #include <sanitizer/lsan_interface.h>
 
 // A value that the configuration library stores for a caller belongs to
-// the caller, and the library never releases it (by design). Two kinds of
-// them are out of the caller's reach: a value stored over an earlier one,
+// the caller, and the library does not release it (by design), but for a
+// text that one load or fetch stored and then stored over itself. Two
+// kinds of them are out of the caller's reach: a value stored over an
+// earlier one (by conf_store, or over what the caller held),
 // and the values that a sectioned load stored before it failed, since the
 // caller is not told how many elements its per-section arrays then hold.
 // The allocations of the value store are therefore not counted as leaks;
@@ -28,7 +30,7 @@
 // paths) are. The functions are where the value store allocates, with or
 // without inlining.
 extern "C" const char *__lsan_default_suppressions() {
-    return "leak:store_value\nleak:convert_and_store\nleak:append_to_list\n";
+    return "leak:store_value\nleak:store_text_over\nleak:convert_and_store\nleak:append_to_list\n";
 }
 
 bool no_leaks_so_far() {
