@@ -249,6 +249,53 @@ TEST_F(Host, ARecordingNeverLosesTheFileBeforeIt) {
     }
 }
 
+// A recording that cannot be written (a file size limit, a full disk) ends
+// with a clear error, the dial goes on, and nothing is left of it.
+TEST_F(Host, ARecordingThatCannotBeWrittenEndsAndTheDialGoesOn) {
+    const std::string dial = "dial 2 --script 'select 1001 1; select 1002 2; press 1'";
+    write_text(recording, "the user's own file");
+    // 8 blocks of 512 bytes: the first tones fit, the rest do not.
+    Outcome limited =
+        run("ulimit -f 8; XDG_CACHE_HOME=" + shell_quoted(cache) + " " +
+            shell_quoted(TROVANEL_HOST) + " " + dial + " --device " + shell_quoted(device) +
+            " --audio-device null --record " + shell_quoted(recording));
+    EXPECT_EQ(limited.status, 3) << limited.output;
+    EXPECT_NE(limited.output.find("Dialing: 79460321"), std::string::npos) << limited.output;
+    EXPECT_NE(limited.output.find("the recording to " + recording.string() +
+                                  " failed: File too large; " + recording.string() +
+                                  " was left as it was"),
+              std::string::npos)
+        << limited.output;
+    EXPECT_EQ(tmux_pane::read_file(recording), "the user's own file");
+
+    // A full disk: a small file system of its own, in a mount namespace of
+    // the test's own, where the machine allows one.
+    const fs::path full = recording.parent_path() / "full";
+    fs::create_directories(full);
+    if (run("unshare -m --propagation private true").status != 0) {
+        GTEST_SKIP() << "no mount namespace here (unshare -m needs root or user namespaces), so "
+                        "the full file system is not tried";
+    }
+    const fs::path script = recording.parent_path() / "full.sh";
+    write_text(script, "mount -t tmpfs -o size=12k tmpfs " + shell_quoted(full) +
+                           " || exit 99\nXDG_CACHE_HOME=" + shell_quoted(cache) + " " +
+                           shell_quoted(TROVANEL_HOST) + " " + dial + " --device " +
+                           shell_quoted(device) + " --audio-device null --record " +
+                           shell_quoted(full / "dial.wav") + "\necho status $?\nls -a " +
+                           shell_quoted(full) + "\n");
+    Outcome filled = run("unshare -m --propagation private sh " + shell_quoted(script));
+    if (filled.status == 99) {
+        GTEST_SKIP() << "a small file system cannot be mounted here, so the full disk is not "
+                        "tried: "
+                     << filled.output;
+    }
+    EXPECT_NE(filled.output.find("status 3"), std::string::npos) << filled.output;
+    EXPECT_NE(filled.output.find("Dialing: 79460321"), std::string::npos) << filled.output;
+    EXPECT_NE(filled.output.find("failed: No space left on device"), std::string::npos)
+        << filled.output;
+    EXPECT_EQ(filled.output.find(".trovanel-recording"), std::string::npos) << filled.output;
+}
+
 // A dial ended by a signal leaves a valid WAV of what was played so far.
 TEST_F(Host, AnInterruptedDialKeepsAValidRecording) {
     // Tones 400 ms apart, so the dial is under way for seconds.

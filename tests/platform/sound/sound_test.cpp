@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -205,6 +207,64 @@ TEST_F(Sound, RecordingConvertsRateAndChannels) {
     // The file's 8 kHz samples become 44.1 kHz ones.
     const ToneOptions tone;
     EXPECT_EQ(contents.samples.size(), (44100u * (tone.ms + tone.silence_ms) / 1000 + 441u) * 2u);
+}
+
+// A pause is recorded as its time passes, up to a minute, and all pauses up
+// to ten minutes: a tone delay of 0xFFFFFFFF ms cannot fill a disk.
+TEST_F(Sound, RecordedPausesAreCapped) {
+    const fs::path recording = root / "dial.wav";
+    std::string reason;
+    ASSERT_TRUE(sound_start_recording(recording.string(), reason)) << reason;
+    sound_set_virtual_clock(true);
+    EXPECT_TRUE(play(L"\\Program Files\\Trovanel\\wav\\5.wav"));
+    Sleep(0xFFFFFFFFu);
+    Sleep(59000); // within the cap: whole
+    RecordingEnd end = sound_finish_recording();
+    EXPECT_EQ(end.outcome, Recording::kept);
+    EXPECT_EQ(end.pauses_cut, 1u);
+    const size_t tone = dtmf_tone_samples('5', {}).size();
+    EXPECT_EQ(read_wav(recording).samples.size(), tone + (60000u + 59000u) * 8u);
+    // The file says that pauses were cut.
+    SF_INFO info{};
+    SNDFILE *file = sf_open(recording.c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr);
+    const char *comment = sf_get_string(file, SF_STR_COMMENT);
+    EXPECT_NE(comment, nullptr);
+    EXPECT_NE(std::string(comment != nullptr ? comment : "").find("cut"), std::string::npos);
+    sf_close(file);
+
+    ASSERT_TRUE(sound_start_recording(recording.string(), reason)) << reason;
+    EXPECT_TRUE(play(L"\\Program Files\\Trovanel\\wav\\5.wav"));
+    for (int i = 0; i < 12; ++i) {
+        Sleep(60000);
+    }
+    end = sound_finish_recording();
+    EXPECT_EQ(end.pauses_cut, 2u); // the eleventh is cut short, the twelfth left out
+    EXPECT_EQ(read_wav(recording).samples.size(), tone + 600000u * 8u);
+}
+
+// Without a sound the target is left as it was; with one it is replaced,
+// and no temporary file is left beside it either way.
+TEST_F(Sound, ARecordingReplacesItsTargetOnlyWithASound) {
+    const fs::path recording = root / "kept.wav";
+    std::ofstream(recording) << "mine";
+    std::string reason;
+    ASSERT_TRUE(sound_start_recording(recording.string(), reason)) << reason;
+    sound_set_virtual_clock(true);
+    Sleep(1000);
+    EXPECT_EQ(sound_finish_recording().outcome, Recording::empty);
+    std::ifstream in(recording);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "mine");
+    ASSERT_TRUE(sound_start_recording(recording.string(), reason)) << reason;
+    EXPECT_TRUE(play(L"\\Program Files\\Trovanel\\wav\\0.wav"));
+    EXPECT_EQ(sound_finish_recording().outcome, Recording::kept);
+    EXPECT_EQ(read_wav(recording).samples.size(), dtmf_tone_samples('0', {}).size());
+    for (const auto &entry : fs::directory_iterator(root)) {
+        EXPECT_EQ(entry.path().filename().string().rfind(".trovanel-recording", 0),
+                  std::string::npos)
+            << entry.path();
+    }
 }
 
 TEST_F(Sound, RecordingThatCannotBeCreated) {
