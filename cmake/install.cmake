@@ -14,29 +14,48 @@ if(TARGET trovanel AND TARGET trovanel_host)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/trovanel/device)
 endif()
 
-install(TARGETS trovanel_conf EXPORT TrovanelConfTargets
+# The configuration library, shared and static. dialing.h is not installed:
+# its tone player plays through the platform's PlaySoundW and Sleep and the
+# command's settings, which only the module has, so a library of it would
+# not link for another caller.
+set(conf_targets trovanel_conf)
+if(TARGET trovanel_conf_shared)
+  list(APPEND conf_targets trovanel_conf_shared)
+endif()
+install(TARGETS ${conf_targets} EXPORT TrovanelConfTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/trovanel)
-install(FILES ${PROJECT_SOURCE_DIR}/conf/conf.h ${PROJECT_SOURCE_DIR}/dialing/dialing.h
-        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/trovanel)
+install(FILES ${PROJECT_SOURCE_DIR}/conf/conf.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/trovanel)
+install(FILES ${PROJECT_SOURCE_DIR}/conf/trovanel-conf.3 DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
 install(EXPORT TrovanelConfTargets NAMESPACE Trovanel::
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Trovanel)
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/TrovanelConfig.cmake
+     "# Trovanel::trovanel_conf (shared) and Trovanel::trovanel_conf_static.\n"
      "include(\"\${CMAKE_CURRENT_LIST_DIR}/TrovanelConfTargets.cmake\")\n")
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/TrovanelConfigVersion.cmake
-                                 COMPATIBILITY SameMajorVersion)
+                                 VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/TrovanelConfig.cmake
               ${CMAKE_CURRENT_BINARY_DIR}/TrovanelConfigVersion.cmake
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Trovanel)
+# pkg-config: the prefix relative to the file's own folder, so it is right
+# wherever the files are installed or moved.
+set(pc_to_prefix "\${pcfiledir}")
+file(TO_CMAKE_PATH "${CMAKE_INSTALL_LIBDIR}/pkgconfig" pc_folder)
+string(REPLACE "/" ";" pc_parts "${pc_folder}")
+foreach(part ${pc_parts})
+  string(APPEND pc_to_prefix "/..")
+endforeach()
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/trovanel-conf.pc
-"prefix=${CMAKE_INSTALL_PREFIX}
+"prefix=${pc_to_prefix}
 libdir=\${prefix}/${CMAKE_INSTALL_LIBDIR}
-includedir=\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}/trovanel
+includedir=\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}
 
 Name: trovanel-conf
 Description: Typed parameter tables in plain and sectioned configuration files
 Version: ${PROJECT_VERSION}
-Libs: -L\${libdir} -ltrovanel_conf -lstdc++
+Libs: -L\${libdir} -ltrovanel_conf
+Libs.private: -lstdc++ -lm
 Cflags: -I\${includedir}
 ")
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/trovanel-conf.pc

@@ -5,7 +5,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+using namespace conf_internal;
+
 namespace {
+#ifdef TROVANEL_CONF_TESTING
 long fail_countdown = -1;
 long allocations = 0;
 
@@ -21,9 +24,15 @@ bool allocation_fails() {
     --fail_countdown;
     return false;
 }
+#else
+// The shipped library has no switch: no allocation is made to fail.
+bool allocation_fails() {
+    return false;
+}
+#endif
 } // namespace
 
-extern "C" {
+namespace conf_internal {
 
 void *conf_malloc(size_t size) {
     if (allocation_fails()) {
@@ -48,6 +57,7 @@ char *conf_strdup(const char *text) {
     return copy;
 }
 
+#ifdef TROVANEL_CONF_TESTING
 void conf_test_fail_allocation(long n) {
     fail_countdown = n;
 }
@@ -55,4 +65,5 @@ void conf_test_fail_allocation(long n) {
 long conf_test_allocation_count(void) {
     return allocations;
 }
-}
+#endif
+} // namespace conf_internal

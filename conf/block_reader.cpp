@@ -1,7 +1,9 @@
 // Reading the value lines of a braces block up to its closing line.
 #include "conf_internal.h"
 
-extern "C" {
+using namespace conf_internal;
+
+namespace conf_internal {
 
 // The caller has held the opening line and the name (conf_reader_hold),
 // since the block's lines are read through the same buffer.
@@ -45,4 +47,4 @@ ConfError read_block(ConfReader *reader, const char *name, const ConfParam *tabl
         }
     }
 }
-}
+} // namespace conf_internal

@@ -8,7 +8,9 @@
  * receives a heap array with one element per section).
  *
  * Results: 0 (or a count) on success, -1 on failure after one report
- * through the installed error handler. Everything the library stores for a
+ * through the installed error handler; conf_store and conf_add_section,
+ * which read no file, and the reading of a line for which memory runs out
+ * report to conf_report_error with the file name "unknown". Everything the library stores for a
  * caller (string copies, list nodes, per-section arrays) is allocated with
  * malloc and belongs to the caller, who releases it with free(). A text
  * that conf_load or conf_fetch stored is released by that same call when
@@ -20,8 +22,18 @@
 #ifndef TROVANEL_CONF_H
 #define TROVANEL_CONF_H
 
+#include <stddef.h>
+#include <stdio.h>
+
 #ifdef __cplusplus
 extern "C" {
+#endif
+
+/* The library's interface: the only names a shared build exports. */
+#if defined(TROVANEL_CONF_BUILD) && defined(__GNUC__) && !defined(_WIN32)
+#define CONF_API __attribute__((visibility("default")))
+#else
+#define CONF_API
 #endif
 
 /* A caller in C may pass any int where an enumeration is taken, and the
@@ -94,47 +106,81 @@ typedef void (*ConfErrorHandler)(ConfError code, const char *file, int line, con
  * sections read (sectioned layout; 0 for a file without headers) or 0
  * (plain layout), -1 on failure. A successful sectioned load replaces the
  * section list; a failed load leaves it as it was. */
-int conf_load(const char *path, const ConfParam *table, ConfLayout layout);
+CONF_API int conf_load(const char *path, const ConfParam *table, ConfLayout layout);
+
+/* conf_load of what a stream holds from where it stands to its end (the
+ * stream is not closed), and of `size` bytes at `data` (no terminator
+ * needed; nothing is kept of them). `name` is the file name the reports
+ * give; null gives "<stream>" or "<buffer>". */
+CONF_API int conf_load_stream(FILE *stream, const char *name, const ConfParam *table,
+                              ConfLayout layout);
+CONF_API int conf_load_buffer(const char *data, size_t size, const char *name,
+                              const ConfParam *table, ConfLayout layout);
 
 /* Reads one parameter straight from a file into one variable (in its plain
  * form whatever the layout). Sectioned layout: section_position >= 1 picks
  * the n-th header of the file; otherwise section_name picks the first
  * header of that name. Returns 0 when a value was stored, -1 when the
  * parameter or section is absent (not reported) or on a reported failure. */
-int conf_fetch(const char *path, const char *name, void *target, ParamType type, ConfLayout layout,
-               int section_position, const char *section_name);
+CONF_API int conf_fetch(const char *path, const char *name, void *target, ParamType type,
+                        ConfLayout layout, int section_position, const char *section_name);
+
+/* conf_fetch from a stream and from a buffer, as conf_load_stream and
+ * conf_load_buffer read them; `stream_name` and `buffer_name` are the file
+ * names the reports give (null: "<stream>", "<buffer>"). */
+CONF_API int conf_fetch_stream(FILE *stream, const char *stream_name, const char *name,
+                               void *target, ParamType type, ConfLayout layout,
+                               int section_position, const char *section_name);
+CONF_API int conf_fetch_buffer(const char *data, size_t size, const char *buffer_name,
+                               const char *name, void *target, ParamType type, ConfLayout layout,
+                               int section_position, const char *section_name);
 
 /* Writes the table in the format conf_load reads; sectioned layout writes
  * sections 0 to count - 1 of the section list. The file is replaced only
- * when everything was written; a table that would not load back unchanged
- * is refused before the file is touched. Returns 0, or -1 on failure. */
-int conf_save(const char *path, const ConfParam *table, ConfLayout layout, int count);
+ * when everything was written (through a symbolic link: the file it leads
+ * to); otherwise it is left as it was. Returns 0, or -1 on failure.
+ *
+ * Refused before the file is touched, with one report of
+ * CONF_INTERNAL_ERROR (its text names the parameter or section where there
+ * is one): a null table, an entry of a type outside ParamType (reported
+ * with the file name "?"), an entry with a null target (sectioned: with
+ * sections to write and no array), a parameter name that holds a blank, a
+ * tab, '#', '=' or a line break or starts with a quote (sectioned: or with
+ * '['), a count beyond section_count, section names equal but for case,
+ * and a string, list item or section name holding a line break or both
+ * kinds of quote (no quoting brings those back unchanged). A per-section
+ * boolean that its section never set (-1) is left out of that section, so
+ * it loads back unset. Other failures: CONF_NO_MEMORY, and CONF_CREATE_FAILED
+ * for a file that cannot be created, written or put in place. */
+CONF_API int conf_save(const char *path, const ConfParam *table, ConfLayout layout, int count);
 
 /* Converts text to the named parameter's type and stores it (into the
  * element of `section` in the sectioned layout). Returns 0, or -1 after a
  * report to conf_report_error with the file name "unknown". */
-int conf_store(const ConfParam *table, const char *name, const char *text, ConfLayout layout,
-               int section);
+CONF_API int conf_store(const ConfParam *table, const char *name, const char *text,
+                        ConfLayout layout, int section);
 
 /* Appends a section to the section list and grows the table's per-section
- * arrays by one element. Returns the new section_count, or -1. */
-int conf_add_section(const ConfParam *table, const char *name);
+ * arrays by one element. Returns the new section_count, or -1 after a
+ * report to conf_report_error with the file name "unknown" (a null name,
+ * an entry of a bad type or with a null target, or no memory). */
+CONF_API int conf_add_section(const ConfParam *table, const char *name);
 
 /* Number of the first section named `name` (case-insensitive), or -1. */
-int conf_section_index(const char *name);
+CONF_API int conf_section_index(const char *name);
 
 /* Name of section `section`, or null when out of range. The text belongs to
  * the library and stays valid until the section list is next replaced. */
-const char *conf_section_name(int section);
+CONF_API const char *conf_section_name(int section);
 
 /* Installs the handler for later reports; null restores conf_report_error. */
-void conf_set_error_handler(ConfErrorHandler handler);
+CONF_API void conf_set_error_handler(ConfErrorHandler handler);
 
 /* The default handler: writes the code's message to standard error. */
-void conf_report_error(ConfError code, const char *file, int line, const char *text);
+CONF_API void conf_report_error(ConfError code, const char *file, int line, const char *text);
 
 /* Number of sections in the section list; written only by the library. */
-extern int section_count;
+extern CONF_API int section_count;
 
 #ifdef __cplusplus
 }

@@ -1,5 +1,5 @@
 /* Internal operations of the configuration library, shared between its
- * source files and its tests. Not part of the public interface. */
+ * source files and its tests. Not part of the public interface. C++ only. */
 #ifndef TROVANEL_CONF_INTERNAL_H
 #define TROVANEL_CONF_INTERNAL_H
 
@@ -8,9 +8,9 @@
 #include <stddef.h>
 #include <stdio.h>
 
-#ifdef __cplusplus
-extern "C" {
-#endif
+// The internals are C++ names in a namespace of their own, so that none of
+// them can clash with a name of a program that links the library.
+namespace conf_internal {
 
 /* What get_token is to cut, and so where a bare token ends and what must
  * follow it. */
@@ -26,11 +26,14 @@ typedef enum TokenKind CONF_ENUM_BASE {
 void *conf_malloc(size_t size);
 void *conf_realloc(void *block, size_t size);
 char *conf_strdup(const char *text);
-/* Makes the allocation `n` calls from now fail (0: the next one); -1 turns
+#ifdef TROVANEL_CONF_TESTING
+/* Only in the tests' build of the library (trovanel_conf_testing): makes
+ * the allocation `n` calls from now fail (0: the next one); -1 turns
  * failures off. */
 void conf_test_fail_allocation(long n);
 /* Number of allocations made since the process started. */
 long conf_test_allocation_count(void);
+#endif
 
 /* --- errors ------------------------------------------------------------- */
 /* Reports through the installed handler. */
@@ -173,7 +176,10 @@ const char *find_token(const char *text, const char **start, size_t *length, Tok
  * and the list tails of the values stored so far. */
 typedef struct ConfReader {
     const char *file;
-    FILE *stream;
+    FILE *stream;       /* null: the bytes come from memory */
+    const char *memory; /* with no stream: memory_size bytes, */
+    size_t memory_size; /* of which memory_used are read */
+    size_t memory_used;
     int line_number;
     ConfError read_status;
     char *buffer;    /* bytes [start, end) are read and not yet handed out */
@@ -190,6 +196,8 @@ typedef struct ConfReader {
 } ConfReader;
 
 void conf_reader_init(ConfReader *reader, const char *file, FILE *stream);
+/* The same for size bytes at data (not copied; they need no terminator). */
+void conf_reader_init_buffer(ConfReader *reader, const char *file, const char *data, size_t size);
 /* Releases the buffers; the stream stays open. */
 void conf_reader_release(ConfReader *reader);
 /* The first non-blank character of the next line that is neither blank nor
@@ -256,8 +264,6 @@ ConfError pending_file_open(PendingFile *file, const char *target);
 int pending_file_commit(PendingFile *file, const char *target);
 void pending_file_abort(PendingFile *file);
 
-#ifdef __cplusplus
-}
-#endif
+} // namespace conf_internal
 
 #endif

@@ -3,6 +3,8 @@
 
 #include <stdio.h>
 
+using namespace conf_internal;
+
 namespace {
 ConfErrorHandler installed_handler = conf_report_error;
 
@@ -30,9 +32,10 @@ const char *line_message(ConfError code) {
 }
 } // namespace
 
-extern "C" {
+namespace conf_internal {
 
-void conf_report_error(ConfError code, const char *file, int line, const char *text) {
+extern "C" CONF_API void conf_report_error(ConfError code, const char *file, int line,
+                                           const char *text) {
     // An absent file name or line text prints as empty rather than failing.
     if (file == nullptr) {
         file = "";
@@ -58,7 +61,7 @@ void conf_report_error(ConfError code, const char *file, int line, const char *t
     }
 }
 
-void conf_set_error_handler(ConfErrorHandler handler) {
+extern "C" CONF_API void conf_set_error_handler(ConfErrorHandler handler) {
     installed_handler = handler != nullptr ? handler : conf_report_error;
 }
 
@@ -70,4 +73,4 @@ void conf_report_read_failure(const ConfReader *reader) {
     // The line that could not be read is the one after the last line read.
     conf_report(reader->read_status, reader->file, reader->line_number + 1, nullptr);
 }
-}
+} // namespace conf_internal

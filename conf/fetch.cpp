@@ -1,6 +1,8 @@
 // Reading one parameter's value straight from a file.
 #include "conf_internal.h"
 
+using namespace conf_internal;
+
 namespace {
 
 bool ends_cleanly(const char *rest) {
@@ -72,7 +74,7 @@ int fetch_value(ConfReader *reader, const char *first, const char *value_part, s
 
 } // namespace
 
-extern "C" {
+namespace conf_internal {
 
 int fetch_line(ConfReader *reader, const char *first, const ConfParam *table, int *result) {
     char *name = reader->tokens;
@@ -150,8 +152,29 @@ int fetch_sectioned(ConfReader *reader, const ConfParam *table, int section_posi
     return result;
 }
 
-int conf_fetch(const char *path, const char *name, void *target, ParamType type, ConfLayout layout,
-               int section_position, const char *section_name) {
+// Fetches from a reader set up on a stream or a buffer.
+static int fetch(ConfReader &reader, const char *name, void *target, ParamType type,
+                 ConfLayout layout, int section_position, const char *section_name) {
+    // A name, a target, and (when choosing a section by name) the section
+    // name are required; without them nothing can be fetched.
+    bool usable = (layout == CONF_PLAIN || layout == CONF_SECTIONED) && name != nullptr &&
+                  target != nullptr &&
+                  !(layout == CONF_SECTIONED && section_position <= 0 && section_name == nullptr);
+    if (!usable) {
+        conf_report(CONF_INTERNAL_ERROR, reader.file, 0, nullptr);
+        return -1;
+    }
+    const ConfParam table[2] = {{name, type, target}, {nullptr, PARAM_END, nullptr}};
+    int result = layout == CONF_PLAIN
+                     ? fetch_plain(&reader, table)
+                     : fetch_sectioned(&reader, table, section_position, section_name);
+    conf_reader_release(&reader);
+    return result == 0 ? 0 : -1;
+}
+
+extern "C" CONF_API int conf_fetch(const char *path, const char *name, void *target, ParamType type,
+                                   ConfLayout layout, int section_position,
+                                   const char *section_name) {
     if (path == nullptr) {
         conf_report(CONF_OPEN_FAILED, "", 0, nullptr);
         return -1;
@@ -161,24 +184,37 @@ int conf_fetch(const char *path, const char *name, void *target, ParamType type,
         conf_report(CONF_OPEN_FAILED, path, 0, nullptr);
         return -1;
     }
-    // A name, a target, and (when choosing a section by name) the section
-    // name are required; without them nothing can be fetched.
-    bool usable = (layout == CONF_PLAIN || layout == CONF_SECTIONED) && name != nullptr &&
-                  target != nullptr &&
-                  !(layout == CONF_SECTIONED && section_position <= 0 && section_name == nullptr);
-    if (!usable) {
-        fclose(stream);
-        conf_report(CONF_INTERNAL_ERROR, path, 0, nullptr);
-        return -1;
-    }
-    const ConfParam table[2] = {{name, type, target}, {nullptr, PARAM_END, nullptr}};
     ConfReader reader;
     conf_reader_init(&reader, path, stream);
-    int result = layout == CONF_PLAIN
-                     ? fetch_plain(&reader, table)
-                     : fetch_sectioned(&reader, table, section_position, section_name);
-    conf_reader_release(&reader);
+    int result = fetch(reader, name, target, type, layout, section_position, section_name);
     fclose(stream);
-    return result == 0 ? 0 : -1;
+    return result;
 }
+
+extern "C" CONF_API int conf_fetch_stream(FILE *stream, const char *stream_name, const char *name,
+                                          void *target, ParamType type, ConfLayout layout,
+                                          int section_position, const char *section_name) {
+    const char *file = stream_name != nullptr ? stream_name : "<stream>";
+    if (stream == nullptr) {
+        conf_report(CONF_OPEN_FAILED, file, 0, nullptr);
+        return -1;
+    }
+    ConfReader reader;
+    conf_reader_init(&reader, file, stream);
+    return fetch(reader, name, target, type, layout, section_position, section_name);
 }
+
+extern "C" CONF_API int conf_fetch_buffer(const char *data, size_t size, const char *buffer_name,
+                                          const char *name, void *target, ParamType type,
+                                          ConfLayout layout, int section_position,
+                                          const char *section_name) {
+    const char *file = buffer_name != nullptr ? buffer_name : "<buffer>";
+    if (data == nullptr && size > 0) {
+        conf_report(CONF_OPEN_FAILED, file, 0, nullptr);
+        return -1;
+    }
+    ConfReader reader;
+    conf_reader_init_buffer(&reader, file, data, size);
+    return fetch(reader, name, target, type, layout, section_position, section_name);
+}
+} // namespace conf_internal

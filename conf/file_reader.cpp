@@ -10,6 +10,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+using namespace conf_internal;
+
 namespace {
 
 // The buffer starts small, so that a fetch from the top of a long file
@@ -106,10 +108,21 @@ char *next_physical_line(ConfReader *reader, size_t *span) {
             data = grown;
         }
         size_t room = reader->capacity - 1 - reader->end;
-        size_t got = fread(data + reader->end, 1, room, reader->stream);
+        size_t got = 0;
+        if (reader->stream == nullptr) {
+            // A buffer is read as a stream is, a block at a time.
+            got = reader->memory_size - reader->memory_used;
+            got = got < room ? got : room;
+            if (got > 0) {
+                memcpy(data + reader->end, reader->memory + reader->memory_used, got);
+            }
+            reader->memory_used += got;
+        } else {
+            got = fread(data + reader->end, 1, room, reader->stream);
+        }
         reader->end += got;
         if (got == 0) {
-            if (ferror(reader->stream)) {
+            if (reader->stream != nullptr && ferror(reader->stream)) {
                 reader->read_status = CONF_OPEN_FAILED;
                 return nullptr;
             }
@@ -120,13 +133,19 @@ char *next_physical_line(ConfReader *reader, size_t *span) {
 
 } // namespace
 
-extern "C" {
+namespace conf_internal {
 
 void conf_reader_init(ConfReader *reader, const char *file, FILE *stream) {
     memset(reader, 0, sizeof *reader);
     reader->file = file;
     reader->stream = stream;
     reader->read_status = CONF_OK;
+}
+
+void conf_reader_init_buffer(ConfReader *reader, const char *file, const char *data, size_t size) {
+    conf_reader_init(reader, file, nullptr);
+    reader->memory = data;
+    reader->memory_size = size;
 }
 
 void conf_reader_release(ConfReader *reader) {
@@ -198,4 +217,4 @@ int conf_reader_hold(ConfReader *reader, const char *first, const char *name,
     *held_name = held + line_length + 1;
     return 1;
 }
-}
+} // namespace conf_internal

@@ -4,11 +4,13 @@
 #include <stdlib.h>
 #include <string.h>
 
+using namespace conf_internal;
+
 namespace {
 const size_t first_capacity = 128;
 }
 
-extern "C" {
+namespace conf_internal {
 
 const char *skip_blanks(const char *text) {
     while (*text == ' ' || *text == '\t') {
@@ -90,4 +92,4 @@ const char *next_line(FILE *stream, char **slot, int *line_number, ConfError *st
         free(line);
     }
 }
-}
+} // namespace conf_internal

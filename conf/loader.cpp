@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+using namespace conf_internal;
+
 namespace {
 
 bool ends_cleanly(const char *rest) {
@@ -113,7 +115,7 @@ void release_section_load(SectionLoad *sections) {
 
 } // namespace
 
-extern "C" {
+namespace conf_internal {
 
 ConfError parse_plain_line(ConfReader *reader, const char *line, const ConfParam *table) {
     return parse_assignment(reader, line, table, CONF_PLAIN, 0);
@@ -130,25 +132,16 @@ ConfError parse_sectioned_line(ConfReader *reader, const char *line, const ConfP
     return parse_assignment(reader, line, table, CONF_SECTIONED, sections->counter);
 }
 
-int conf_load(const char *path, const ConfParam *table, ConfLayout layout) {
-    if (path == nullptr) {
-        conf_report(CONF_OPEN_FAILED, "", 0, nullptr);
-        return -1;
-    }
-    FILE *stream = fopen(path, "r");
-    if (stream == nullptr) {
-        conf_report(CONF_OPEN_FAILED, path, 0, nullptr);
-        return -1;
-    }
-    ConfReader reader;
-    conf_reader_init(&reader, path, stream);
+// Loads from a reader set up on a stream or a buffer; reports name the
+// reader's file.
+static int load(ConfReader &reader, const ConfParam *table, ConfLayout layout) {
+    const char *file = reader.file;
     SectionLoad sections = {-1, nullptr, {nullptr}, 0, nullptr, {nullptr, 0, 0}};
     bool any_line = false;
     for (;;) {
         const char *first = conf_reader_next(&reader);
         if (first == nullptr) {
             if (reader.read_status != CONF_OK) {
-                fclose(stream);
                 conf_report_read_failure(&reader);
                 conf_reader_release(&reader);
                 release_section_load(&sections);
@@ -163,23 +156,20 @@ int conf_load(const char *path, const ConfParam *table, ConfLayout layout) {
         } else if (layout == CONF_SECTIONED) {
             error = parse_sectioned_line(&reader, first, table, &sections);
         } else {
-            fclose(stream);
-            conf_report(CONF_INTERNAL_ERROR, path, 0, nullptr);
+            conf_report(CONF_INTERNAL_ERROR, file, 0, nullptr);
             conf_reader_release(&reader);
             release_section_load(&sections);
             return -1;
         }
         if (error != CONF_OK) {
-            fclose(stream);
             // The current line whole: a block's opening line when the
             // failure came from its block.
-            conf_report(error, path, reader.line_number, reader.line);
+            conf_report(error, file, reader.line_number, reader.line);
             conf_reader_release(&reader);
             release_section_load(&sections);
             return -1;
         }
     }
-    fclose(stream);
     conf_reader_release(&reader);
 
     int count = sections.counter + 1;
@@ -195,4 +185,45 @@ int conf_load(const char *path, const ConfParam *table, ConfLayout layout) {
     release_section_load(&sections);
     return count;
 }
+
+extern "C" CONF_API int conf_load(const char *path, const ConfParam *table, ConfLayout layout) {
+    if (path == nullptr) {
+        conf_report(CONF_OPEN_FAILED, "", 0, nullptr);
+        return -1;
+    }
+    FILE *stream = fopen(path, "r");
+    if (stream == nullptr) {
+        conf_report(CONF_OPEN_FAILED, path, 0, nullptr);
+        return -1;
+    }
+    ConfReader reader;
+    conf_reader_init(&reader, path, stream);
+    int result = load(reader, table, layout);
+    fclose(stream);
+    return result;
 }
+
+extern "C" CONF_API int conf_load_stream(FILE *stream, const char *name, const ConfParam *table,
+                                         ConfLayout layout) {
+    const char *file = name != nullptr ? name : "<stream>";
+    if (stream == nullptr) {
+        conf_report(CONF_OPEN_FAILED, file, 0, nullptr);
+        return -1;
+    }
+    ConfReader reader;
+    conf_reader_init(&reader, file, stream);
+    return load(reader, table, layout);
+}
+
+extern "C" CONF_API int conf_load_buffer(const char *data, size_t size, const char *name,
+                                         const ConfParam *table, ConfLayout layout) {
+    const char *file = name != nullptr ? name : "<buffer>";
+    if (data == nullptr && size > 0) {
+        conf_report(CONF_OPEN_FAILED, file, 0, nullptr);
+        return -1;
+    }
+    ConfReader reader;
+    conf_reader_init_buffer(&reader, file, data, size);
+    return load(reader, table, layout);
+}
+} // namespace conf_internal

@@ -5,6 +5,8 @@
 #include <stdint.h>
 #include <stdlib.h>
 
+using namespace conf_internal;
+
 namespace {
 unsigned char lower(unsigned char c) {
     return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
@@ -55,7 +57,7 @@ bool grow(NameSet *set) {
 }
 } // namespace
 
-extern "C" {
+namespace conf_internal {
 
 int compare_names(const char *first, const char *second) {
     const auto *a = reinterpret_cast<const unsigned char *>(first);
@@ -101,4 +103,4 @@ void name_set_free(NameSet *set) {
     set->capacity = 0;
     set->used = 0;
 }
-}
+} // namespace conf_internal

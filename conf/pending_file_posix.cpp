@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace conf_internal;
+
 namespace {
 
 // Links followed before giving up, as the system itself does.
@@ -110,7 +112,7 @@ ConfError final_target(const char *target, char **final) {
 
 } // namespace
 
-extern "C" {
+namespace conf_internal {
 
 ConfError pending_file_open(PendingFile *file, const char *target) {
     file->stream = nullptr;
@@ -202,4 +204,4 @@ int pending_file_commit(PendingFile *file, const char *target) {
     file->final_path = nullptr;
     return 0;
 }
-}
+} // namespace conf_internal

@@ -13,6 +13,8 @@
 #include <string.h>
 #include <windows.h>
 
+using namespace conf_internal;
+
 namespace {
 
 // The longest name of a file in a folder.
@@ -31,7 +33,7 @@ size_t name_start(const char *path) {
 
 } // namespace
 
-extern "C" {
+namespace conf_internal {
 
 ConfError pending_file_open(PendingFile *file, const char *target) {
     file->stream = nullptr;
@@ -111,4 +113,4 @@ int pending_file_commit(PendingFile *file, const char *target) {
     file->temp_path = nullptr;
     return 0;
 }
-}
+} // namespace conf_internal

@@ -5,11 +5,13 @@
 #include <stdlib.h>
 #include <string.h>
 
+using namespace conf_internal;
+
 extern "C" {
 int section_count = 0;
 }
 
-struct NameBlock {
+struct conf_internal::NameBlock {
     NameBlock *next;
     size_t used;
     size_t size;
@@ -78,7 +80,7 @@ ConfError grow_array(const ConfParam *entry, int n, size_t *entry_capacity) {
 }
 } // namespace
 
-extern "C" {
+namespace conf_internal {
 
 char *name_arena_copy(NameArena *names_arena, const char *text, size_t text_length) {
     NameBlock *block = names_arena->blocks;
@@ -145,7 +147,7 @@ void conf_install_sections(char **new_names, int count, int new_capacity, NameAr
     section_count = count;
 }
 
-int conf_add_section(const ConfParam *table, const char *name) {
+extern "C" CONF_API int conf_add_section(const ConfParam *table, const char *name) {
     if (name == nullptr) {
         conf_report_error(CONF_INTERNAL_ERROR, "unknown", 0, "");
         return -1;
@@ -182,7 +184,7 @@ int conf_add_section(const ConfParam *table, const char *name) {
     return section_count;
 }
 
-int conf_section_index(const char *name) {
+extern "C" CONF_API int conf_section_index(const char *name) {
     if (name == nullptr) {
         return -1;
     }
@@ -194,10 +196,10 @@ int conf_section_index(const char *name) {
     return -1;
 }
 
-const char *conf_section_name(int section) {
+extern "C" CONF_API const char *conf_section_name(int section) {
     if (section < 0 || section >= section_count) {
         return nullptr;
     }
     return names[section];
 }
-}
+} // namespace conf_internal

@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+using namespace conf_internal;
+
 namespace {
 // Which characters end a bare token: every kind ends at the end of the
 // line, a blank or '#'; a name also at '=', a section name also at ']'.
@@ -84,7 +86,7 @@ const char *follower(const char *after, TokenKind kind) {
 }
 } // namespace
 
-extern "C" {
+namespace conf_internal {
 
 const char *get_token(const char *text, char **slot, TokenKind kind) {
     *slot = nullptr;
@@ -143,4 +145,4 @@ const char *cut_token(const char *text, char *out, size_t *length, TokenKind kin
     }
     return result;
 }
-}
+} // namespace conf_internal

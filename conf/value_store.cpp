@@ -9,11 +9,13 @@
 #include <stdlib.h>
 #include <string.h>
 
-extern "C" int conf_valid_type(ParamType type) {
+using namespace conf_internal;
+
+int conf_internal::conf_valid_type(ParamType type) {
     return type >= PARAM_BOOL && type <= PARAM_DOUBLE;
 }
 
-extern "C" size_t conf_element_size(ParamType type) {
+size_t conf_internal::conf_element_size(ParamType type) {
     switch (type) {
     case PARAM_STRING:
         return sizeof(char *);
@@ -298,7 +300,7 @@ const ConfParam *find_indexed(StoreCache *cache, const ConfParam *table, const c
 
 } // namespace
 
-extern "C" {
+namespace conf_internal {
 
 const ConfParam *conf_find_param(const ConfParam *table, const char *name) {
     if (table == nullptr || name == nullptr) {
@@ -317,7 +319,7 @@ ConfError store_value(const ConfParam *table, const char *name, const char *text
     return store_value_cached(table, name, text, layout, section, nullptr);
 }
 
-} // extern "C"
+} // namespace conf_internal
 
 namespace {
 
@@ -382,7 +384,7 @@ ConfError store_into(const ConfParam *table, const ConfParam *entry, const char 
 
 } // namespace
 
-extern "C" {
+namespace conf_internal {
 
 ConfError store_value_cached(const ConfParam *table, const char *name, const char *text, int layout,
                              int section, StoreCache *cache) {
@@ -416,8 +418,8 @@ ConfError store_value_token(const ConfParam *table, const char *name, const char
     return store_into(table, entry, start, length, layout, section, cache);
 }
 
-int conf_store(const ConfParam *table, const char *name, const char *text, ConfLayout layout,
-               int section) {
+extern "C" CONF_API int conf_store(const ConfParam *table, const char *name, const char *text,
+                                   ConfLayout layout, int section) {
     ConfError error = store_value(table, name, text, layout, section);
     if (error != CONF_OK) {
         conf_report_error(error, "unknown", 0, "");
@@ -425,4 +427,4 @@ int conf_store(const ConfParam *table, const char *name, const char *text, ConfL
     }
     return 0;
 }
-}
+} // namespace conf_internal

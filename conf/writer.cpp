@@ -4,6 +4,8 @@
 #include <stdint.h>
 #include <string.h>
 
+using namespace conf_internal;
+
 namespace {
 
 bool has_both_quotes(const char *text) {
@@ -121,9 +123,15 @@ bool write_text_line(FILE *stream, const char *name, const char *text) {
 bool write_value(FILE *stream, const ConfParam *entry, ConfLayout layout, int section) {
     const char *name = entry->name;
     switch (entry->type) {
-    case PARAM_BOOL:
-        return fprintf(stream, "%s\t= %s\n", name,
-                       element<int32_t>(entry, layout, section) != 0 ? "True" : "False") >= 0;
+    case PARAM_BOOL: {
+        int32_t value = element<int32_t>(entry, layout, section);
+        // A section that never set the flag (-1) leaves it out, so that it
+        // loads back unset.
+        if (layout == CONF_SECTIONED && value == -1) {
+            return true;
+        }
+        return fprintf(stream, "%s\t= %s\n", name, value != 0 ? "True" : "False") >= 0;
+    }
     case PARAM_STRING: {
         const char *text = element<const char *>(entry, layout, section);
         return text == nullptr || write_text_line(stream, name, text);
@@ -172,7 +180,7 @@ int write_entries(FILE *stream, const ConfParam *table, ConfLayout layout, int s
 
 } // namespace
 
-extern "C" {
+namespace conf_internal {
 
 void choose_quote(const char *text, char buffer[2], TokenKind kind) {
     buffer[1] = '\0';
@@ -212,7 +220,8 @@ int write_sectioned(FILE *stream, const ConfParam *table, int count) {
     return 0;
 }
 
-int conf_save(const char *path, const ConfParam *table, ConfLayout layout, int count) {
+extern "C" CONF_API int conf_save(const char *path, const ConfParam *table, ConfLayout layout,
+                                  int count) {
     if (layout != CONF_PLAIN && layout != CONF_SECTIONED) {
         conf_report(CONF_INTERNAL_ERROR, path, 0, nullptr);
         return -1;
@@ -245,4 +254,4 @@ int conf_save(const char *path, const ConfParam *table, ConfLayout layout, int c
     }
     return 0;
 }
-}
+} // namespace conf_internal

@@ -2,8 +2,9 @@
  * it stands (C++ would not convert it). */
 #include "conf.h"
 
-int fuzz_conf_load_layout(const char *path, const ConfParam *table, int layout) {
-    return conf_load(path, table, (ConfLayout)layout);
+int fuzz_conf_load_layout(const char *data, size_t size, const char *name, const ConfParam *table,
+                          int layout) {
+    return conf_load_buffer(data, size, name, table, (ConfLayout)layout);
 }
 
 int fuzz_conf_fetch_layout(const char *path, const char *name, void *target, int type, int layout,

@@ -17,11 +17,21 @@
 
 #include <cstring>
 
-extern "C" int fuzz_conf_load_layout(const char *path, const ConfParam *table, int layout);
+using namespace conf_internal;
+
+extern "C" int fuzz_conf_load_layout(const char *data, std::size_t size, const char *name,
+                                     const ConfParam *table, int layout);
 
 CONF_FUZZ_VALUES_ARE_THE_CALLERS
 
 namespace {
+
+// The input being read, as a buffer named "load.ini" in the reports.
+std::string input_bytes;
+
+int load_input(const std::string &name, const ConfParam *table, ConfLayout layout) {
+    return conf_load_buffer(input_bytes.data(), input_bytes.size(), name.c_str(), table, layout);
+}
 
 struct SectionList {
     int count;
@@ -51,8 +61,8 @@ void check_fetch(const std::string &path, const ConfParam &entry, ConfLayout lay
     std::uint64_t fetched = 0;
     std::memcpy(&fetched, initial, element_size(entry.type));
     conf_reports().clear();
-    int result =
-        conf_fetch(path.c_str(), entry.name, &fetched, entry.type, layout, position, section);
+    int result = conf_fetch_buffer(input_bytes.data(), input_bytes.size(), path.c_str(), entry.name,
+                                   &fetched, entry.type, layout, position, section);
     std::string where = std::string(entry.name) + " in section " + std::to_string(position) + " " +
                         (section != nullptr ? section : "");
     FUZZ_CHECK(conf_reports().empty(),
@@ -83,7 +93,7 @@ void load_plain(const std::string &path, const std::vector<std::string> &lines,
     if (inject) {
         conf_test_fail_allocation(fail_at);
     }
-    int result = conf_load(path.c_str(), values.table, CONF_PLAIN);
+    int result = load_input(path, values.table, CONF_PLAIN);
     conf_test_fail_allocation(-1);
     bool failed_allocation = conf_test_allocation_count() - allocations > fail_at;
     if (inject && failed_allocation) {
@@ -131,7 +141,7 @@ void load_sectioned(const std::string &path, const std::vector<std::string> &lin
     if (inject) {
         conf_test_fail_allocation(fail_at);
     }
-    int result = conf_load(path.c_str(), values.table, CONF_SECTIONED);
+    int result = load_input(path, values.table, CONF_SECTIONED);
     conf_test_fail_allocation(-1);
     bool failed_allocation = conf_test_allocation_count() - allocations > fail_at;
     if (inject && failed_allocation) {
@@ -184,7 +194,8 @@ void load_other_layout(const std::string &path, const std::vector<std::string> &
     FuzzTable values(CONF_PLAIN);
     SectionList before = section_list();
     conf_start_recording();
-    int result = fuzz_conf_load_layout(path.c_str(), values.table, 2);
+    int result = fuzz_conf_load_layout(input_bytes.data(), input_bytes.size(), path.c_str(),
+                                       values.table, 2);
     bool any = false;
     for (const std::string &line : lines) {
         any = any || meaningful(line);
@@ -205,9 +216,9 @@ void load_other_layout(const std::string &path, const std::vector<std::string> &
 // input frees as much of the library's own memory as it takes: the fuzzer
 // then looks for leaks only where memory was really kept.
 void reset_section_list() {
-    static const std::string path = fuzz_write_file("one_section.ini", "[z]\n", 4);
     FuzzTable values(CONF_SECTIONED);
-    FUZZ_CHECK(conf_load(path.c_str(), values.table, CONF_SECTIONED) == 1, "one section");
+    FUZZ_CHECK(conf_load_buffer("[z]\n", 4, "one_section.ini", values.table, CONF_SECTIONED) == 1,
+               "one section");
     values.release(1);
 }
 
@@ -223,7 +234,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         fail_at = input.byte();
     }
     std::string bytes = input.rest();
-    std::string path = fuzz_write_file("load.ini", bytes.data(), bytes.size());
+    input_bytes = bytes;
+    const std::string path = "load.ini";
     std::vector<std::string> lines = physical_lines(bytes);
     std::string lowered = bytes;
     for (char &c : lowered) {

@@ -22,6 +22,8 @@
 #include <cstring>
 #include <map>
 
+using namespace conf_internal;
+
 namespace {
 
 enum Layout {

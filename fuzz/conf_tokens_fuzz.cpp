@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+using namespace conf_internal;
+
 namespace {
 
 bool blank(char c) {

@@ -14,8 +14,11 @@
 #include <string>
 #include <vector>
 
+using namespace conf_internal;
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
+
 // A value stored over an earlier one leaves the earlier copy to the caller,
 // who no longer holds it: by design, the library never releases values.
 // Tests that overwrite strings on purpose mark that scope.

@@ -1,6 +1,9 @@
 // Loading whole files, plain and sectioned, from fixtures named by case.
 #include "conf_test_support.h"
 
+#include <fstream>
+#include <iterator>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -145,6 +148,88 @@ TEST_F(Loader, ReportsEachFailureOnceWithItsLine) {
         }
         v.release(c.sections);
     }
+}
+
+// The stream and buffer entry points are the same parser: every case gives
+// the same result and the same reports, under the name the caller gives.
+TEST_F(Loader, StreamsAndBuffersReadAsFilesDo) {
+    for (const LoadCase &c : load_cases()) {
+        if (std::string(c.file) == "missing.ini" ||
+            (c.layout != CONF_PLAIN && c.layout != CONF_SECTIONED)) {
+            continue;
+        }
+        const std::string path = fixture(c.file);
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+        for (const char *how : {"stream", "buffer"}) {
+            reports().clear();
+            Variables v;
+            const ConfParam *table = c.layout == CONF_PLAIN ? v.plain : v.sectioned;
+            int result = -2;
+            if (std::string(how) == "stream") {
+                FILE *stream = fopen(path.c_str(), "r");
+                ASSERT_NE(stream, nullptr);
+                result = conf_load_stream(stream, "the caller's name", table,
+                                          static_cast<ConfLayout>(c.layout));
+                fclose(stream);
+            } else {
+                result = conf_load_buffer(bytes.data(), bytes.size(), "the caller's name", table,
+                                          static_cast<ConfLayout>(c.layout));
+            }
+            EXPECT_EQ(result, c.result) << c.file << " from a " << how;
+            ASSERT_EQ(reports().size(), c.expected.size()) << c.file << " from a " << how;
+            for (size_t i = 0; i < c.expected.size(); ++i) {
+                EXPECT_EQ(reports()[i].code, c.expected[i].code) << c.file;
+                EXPECT_EQ(reports()[i].file, "the caller's name") << c.file;
+                EXPECT_EQ(reports()[i].line, c.expected[i].line) << c.file;
+                EXPECT_EQ(reports()[i].text, c.expected[i].text) << c.file;
+            }
+            v.release(c.sections);
+        }
+    }
+}
+
+TEST_F(Loader, StreamsAndBuffersWithoutANameAndTheirBounds) {
+    // A buffer is read to its size only: no terminator needed, and what
+    // follows it is not read.
+    const std::string text = "[a]\ncountry_code = 1\n[b]\ncountry_code = 2\n";
+    Variables v;
+    ASSERT_EQ(conf_load_buffer(text.data(), text.find("[b]"), nullptr, v.sectioned, CONF_SECTIONED),
+              1);
+    EXPECT_STREQ(v.code_arrays[0][0], "1");
+    v.release(1);
+    ASSERT_EQ(conf_load_buffer(nullptr, 0, nullptr, v.sectioned, CONF_SECTIONED), 0);
+    // A stream is read from where it stands.
+    FILE *stream = tmpfile();
+    ASSERT_NE(stream, nullptr);
+    fputs(text.c_str(), stream);
+    fseek(stream, static_cast<long>(text.find("[b]")), SEEK_SET);
+    Variables w;
+    ASSERT_EQ(conf_load_stream(stream, nullptr, w.sectioned, CONF_SECTIONED), 1);
+    EXPECT_STREQ(conf_section_name(0), "b");
+    w.release(1);
+    // Failures name them as "<stream>" and "<buffer>".
+    rewind(stream);
+    fputs("x", stream);
+    rewind(stream);
+    reports().clear();
+    Variables x;
+    EXPECT_EQ(conf_load_stream(stream, nullptr, x.sectioned, CONF_SECTIONED), -1);
+    EXPECT_EQ(conf_load_buffer("x\n", 2, nullptr, x.sectioned, CONF_SECTIONED), -1);
+    EXPECT_EQ(conf_load_stream(nullptr, nullptr, x.sectioned, CONF_SECTIONED), -1);
+    ASSERT_EQ(reports().size(), 3u);
+    EXPECT_EQ(reports()[0].file, "<stream>");
+    EXPECT_EQ(reports()[1].file, "<buffer>");
+    EXPECT_EQ(reports()[2].code, CONF_OPEN_FAILED);
+    fclose(stream);
+    // Fetch reads them alike.
+    char *code = nullptr;
+    EXPECT_EQ(conf_fetch_buffer(text.data(), text.size(), nullptr, "country_code", &code,
+                                PARAM_STRING, CONF_SECTIONED, 0, "B"),
+              0);
+    EXPECT_STREQ(code, "2");
+    free(code);
 }
 
 TEST_F(Loader, LoadsTheLocationsExample) {

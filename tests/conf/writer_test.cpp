@@ -235,9 +235,23 @@ TEST_F(Writer, SectionedHeadersAndPerSectionValues) {
     ASSERT_EQ(conf_store(table, "name", "Main St", CONF_SECTIONED, 0), 0);
     ASSERT_EQ(conf_store(table, "flag", "no", CONF_SECTIONED, 2), 0);
     ASSERT_EQ(conf_save(path.c_str(), table, CONF_SECTIONED, section_count), 0);
-    EXPECT_EQ(read_file(path), "[home]\nflag\t= True\nname\t= \"Main St\"\n\n"
-                               "[\"the office\"]\nflag\t= True\n\n"
+    // A flag that a section never set is left out of it, so that it loads
+    // back unset (-1) rather than turned on.
+    EXPECT_EQ(read_file(path), "[home]\nname\t= \"Main St\"\n\n"
+                               "[\"the office\"]\n\n"
                                "[\"a]b\"]\nflag\t= False\n\n");
+    int *loaded_flags = nullptr;
+    char **loaded_names = nullptr;
+    const ConfParam loaded[] = {{"flag", PARAM_BOOL, &loaded_flags},
+                                {"name", PARAM_STRING, &loaded_names},
+                                {nullptr, PARAM_END, nullptr}};
+    ASSERT_EQ(conf_load(path.c_str(), loaded, CONF_SECTIONED), 3);
+    EXPECT_EQ(loaded_flags[0], -1);
+    EXPECT_EQ(loaded_flags[1], -1);
+    EXPECT_EQ(loaded_flags[2], 0);
+    free(loaded_names[0]);
+    free(loaded_names);
+    free(loaded_flags);
 
     // A count of 0 writes an empty file; a table without entries writes
     // headers and blank lines only.

@@ -7,9 +7,11 @@
 #include <stdio.h>
 #include <string.h>
 
-#define OWN(name, value)                                                                          \
-    int name(void);                                                                               \
-    int name(void) { return value; }
+#define OWN(name, value)                                                                           \
+    int name(void);                                                                                \
+    int name(void) {                                                                               \
+        return value;                                                                              \
+    }
 
 OWN(choose_quote, 1)
 OWN(compare_names, 2)

@@ -127,11 +127,18 @@ done
 echo "--- the installed program, as another user, from another folder"
 user_dir=$work/user
 mkdir -p "$user_dir"
-chown 65534:65534 "$user_dir"
-as_user() {
-    (cd "$user_dir" && setpriv --reuid=65534 --regid=65534 --clear-groups \
-        env -i PATH=/usr/bin:/bin HOME="$user_dir" "$@" </dev/null)
-}
+if [[ $(id -u) -eq 0 ]]; then
+    chown 65534:65534 "$user_dir"
+    as_user() {
+        (cd "$user_dir" && setpriv --reuid=65534 --regid=65534 --clear-groups \
+            env -i PATH=/usr/bin:/bin HOME="$user_dir" "$@" </dev/null)
+    }
+else
+    echo "(not root: the installed program runs as this user, not as another one)"
+    as_user() {
+        (cd "$user_dir" && env -i PATH=/usr/bin:/bin HOME="$user_dir" "$@" </dev/null)
+    }
+fi
 if ! as_user "$prefix/bin/trovanel" contacts >"$work/contacts.out" 2>&1 ||
     ! grep -q "Okafor, Adaeze" "$work/contacts.out"; then
     fail "trovanel contacts as another user: $(cat "$work/contacts.out")"

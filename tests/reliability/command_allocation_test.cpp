@@ -12,6 +12,9 @@
 #include <cstdlib>
 #include <iostream>
 
+using namespace conf_internal;
+
+
 namespace {
 
 long dial_allocations = 0;

@@ -14,6 +14,9 @@
 #include <functional>
 #include <iostream>
 
+using namespace conf_internal;
+
+
 namespace {
 
 struct Injection {
