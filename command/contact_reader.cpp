@@ -4,27 +4,20 @@
 // the object as the first argument. Slots count from 0, the three standard
 // entries (query, add reference, release) included.
 #include "contact_reader.h"
+#include "object_model_contract.h"
 
 #include <stddef.h>
+#include <stdio.h>
 
 ContactRecord contact_record;
 ContactObjects contact_objects;
 
-const CLSID contact_application_class = {
-    0x05058F23, 0x20BE, 0x11D2, {0x8F, 0x18, 0x00, 0x00, 0xF8, 0x7A, 0x43, 0x35}};
-const IID contact_application_interface = {
-    0x05058F22, 0x20BE, 0x11D2, {0x8F, 0x18, 0x00, 0x00, 0xF8, 0x7A, 0x43, 0x35}};
+const CLSID contact_application_class = object_model_contract::application_class;
+const IID contact_application_interface = object_model_contract::application_interface;
 
 namespace {
 
-enum ApplicationSlot {
-    APP_RELEASE = 2,
-    APP_LOGON = 7,
-    APP_LOGOFF = 8,
-    APP_ITEM = 12,
-    APP_FREE = 24
-};
-const int ITEM_RELEASE = 2;
+using namespace object_model_contract;
 
 typedef HRESULT(STDMETHODCALLTYPE *LogonOperation)(void *self, LONG window);
 typedef HRESULT(STDMETHODCALLTYPE *PlainOperation)(void *self);
@@ -38,34 +31,32 @@ template <typename Operation> Operation slot(void *object, int index) {
     return reinterpret_cast<Operation>(table[index]);
 }
 
-struct Property {
-    int slot;
-    BSTR ContactRecord::*field; // or a number, by index
-    int number;
-    const char *failure;
-};
+// The record's field of property i of the contract: the three texts, then
+// the numbers by kind.
+BSTR *field_of(int i) {
+    switch (i) {
+    case 0:
+        return &contact_record.first_name;
+    case 1:
+        return &contact_record.last_name;
+    case 2:
+        return &contact_record.company;
+    default:
+        return &contact_record.numbers[i - 3];
+    }
+}
 
-const Property properties[] = {
-    {32, &ContactRecord::first_name, -1, "Failed to get FirstName"},
-    {34, &ContactRecord::last_name, -1, "Failed to get LastName"},
-    {10, &ContactRecord::company, -1, "Failed to get CompanyName"},
-    {18, nullptr, NUMBER_HOME, "Failed to get HomeTelephoneNumber"},
-    {22, nullptr, NUMBER_HOME2, "Failed to get Home2TelephoneNumber"},
-    {16, nullptr, NUMBER_WORK, "Failed to get BusinessTelephoneNumber"},
-    {30, nullptr, NUMBER_WORK2, "Failed to get Business2TelephoneNumber"},
-    {13, nullptr, NUMBER_MOBILE, "Failed to get MobileTelephoneNumber"},
-    {51, nullptr, NUMBER_RADIO, "Failed to get RadioTelephoneNumber"},
-};
-
-BSTR *field_of(const Property &property) {
-    return property.field != nullptr ? &(contact_record.*property.field)
-                                     : &contact_record.numbers[property.number];
+// "Failed to get <property>", the failure of a read.
+const char *failure_of(int i) {
+    static char message[64];
+    snprintf(message, sizeof message, "Failed to get %s", contact_properties[i].name);
+    return message;
 }
 
 void release_string(BSTR *text) {
     if (*text != nullptr) {
-        slot<FreeOperation>(contact_objects.application, APP_FREE)(contact_objects.application,
-                                                                   *text);
+        slot<FreeOperation>(contact_objects.application,
+                            application_free_string)(contact_objects.application, *text);
         *text = nullptr;
     }
 }
@@ -80,22 +71,22 @@ const char *read_contact(DWORD object_id) {
         return "CoCreateInstance FAILED";
     }
     contact_objects.application = application;
-    if (FAILED(slot<LogonOperation>(application, APP_LOGON)(application, 0))) {
+    if (FAILED(slot<LogonOperation>(application, application_logon)(application, 0))) {
         return "CoCreateInstance FAILED";
     }
     void *item = nullptr;
-    if (slot<ItemOperation>(application, APP_ITEM)(application, static_cast<LONG>(object_id),
-                                                   &item) != S_OK ||
+    if (slot<ItemOperation>(application, application_item)(
+            application, static_cast<LONG>(object_id), &item) != S_OK ||
         item == nullptr) {
         return "Unable to lookup contact";
     }
     contact_objects.item = item;
-    for (const Property &property : properties) {
+    for (int i = 0; i < property_count; ++i) {
         BSTR text = nullptr;
-        HRESULT read = slot<StringOperation>(item, property.slot)(item, &text);
-        *field_of(property) = text;
+        HRESULT read = slot<StringOperation>(item, contact_properties[i].slot)(item, &text);
+        *field_of(i) = text;
         if (read != S_OK) {
-            return property.failure;
+            return failure_of(i);
         }
     }
     return nullptr;
@@ -103,19 +94,20 @@ const char *read_contact(DWORD object_id) {
 
 LONG release_contact(void) {
     if (contact_objects.application != nullptr) {
-        for (const Property &property : properties) {
-            release_string(field_of(property));
+        for (int i = 0; i < property_count; ++i) {
+            release_string(field_of(i));
         }
     }
     if (contact_objects.item != nullptr) {
-        slot<ReleaseOperation>(contact_objects.item, ITEM_RELEASE)(contact_objects.item);
+        slot<ReleaseOperation>(contact_objects.item, item_release)(contact_objects.item);
         contact_objects.item = nullptr;
     }
     LONG result = 0;
     if (contact_objects.application != nullptr) {
         void *application = contact_objects.application;
-        slot<PlainOperation>(application, APP_LOGOFF)(application);
-        result = static_cast<LONG>(slot<ReleaseOperation>(application, APP_RELEASE)(application));
+        slot<PlainOperation>(application, application_logoff)(application);
+        result = static_cast<LONG>(
+            slot<ReleaseOperation>(application, application_release)(application));
         contact_objects.application = nullptr;
     }
     contact_record = ContactRecord{};

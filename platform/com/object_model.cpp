@@ -7,6 +7,7 @@
 #include "object_model_control.h"
 
 #include "contact_store.h"
+#include "object_model_contract.h"
 
 #include <stdint.h>
 #include <stdlib.h>
@@ -19,16 +20,11 @@
 
 namespace {
 
-const CLSID application_class = {
-    0x05058F23, 0x20BE, 0x11D2, {0x8F, 0x18, 0x00, 0x00, 0xF8, 0x7A, 0x43, 0x35}};
-const IID application_interface = {
-    0x05058F22, 0x20BE, 0x11D2, {0x8F, 0x18, 0x00, 0x00, 0xF8, 0x7A, 0x43, 0x35}};
+using namespace object_model_contract;
+
 const IID unknown_interface = {
     0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 const HRESULT not_implemented = static_cast<HRESULT>(0x80004001L);
-
-const int application_slots = 25;
-const int item_slots = 52;
 
 struct Object {
     const void *const *table;
@@ -181,40 +177,26 @@ void *const *application_table() {
         for (void *&entry : table) {
             entry = reinterpret_cast<void *>(&not_implemented_operation);
         }
-        table[0] = reinterpret_cast<void *>(&query_interface);
-        table[1] = reinterpret_cast<void *>(&add_reference);
-        table[2] = reinterpret_cast<void *>(&release);
-        table[7] = reinterpret_cast<void *>(&logon);
-        table[8] = reinterpret_cast<void *>(&logoff);
-        table[12] = reinterpret_cast<void *>(&item_from_object_id);
-        table[24] = reinterpret_cast<void *>(&free_string);
+        table[application_query] = reinterpret_cast<void *>(&query_interface);
+        table[application_add_reference] = reinterpret_cast<void *>(&add_reference);
+        table[application_release] = reinterpret_cast<void *>(&release);
+        table[application_logon] = reinterpret_cast<void *>(&logon);
+        table[application_logoff] = reinterpret_cast<void *>(&logoff);
+        table[application_item] = reinterpret_cast<void *>(&item_from_object_id);
+        table[application_free_string] = reinterpret_cast<void *>(&free_string);
     }
     return table;
 }
 
 // --- contact items -----------------------------------------------------
 
-struct PropertySlot {
-    int slot;
-    ContactField field;
-    const char *name;
-};
-
-const PropertySlot property_slots[] = {
-    {32, CONTACT_FIELD_FIRST_NAME, "FirstName"},
-    {34, CONTACT_FIELD_LAST_NAME, "LastName"},
-    {10, CONTACT_FIELD_COMPANY, "CompanyName"},
-    {18, CONTACT_FIELD_HOME, "HomeTelephoneNumber"},
-    {22, CONTACT_FIELD_HOME2, "Home2TelephoneNumber"},
-    {16, CONTACT_FIELD_WORK, "BusinessTelephoneNumber"},
-    {30, CONTACT_FIELD_WORK2, "Business2TelephoneNumber"},
-    {13, CONTACT_FIELD_MOBILE, "MobileTelephoneNumber"},
-    {51, CONTACT_FIELD_RADIO, "RadioTelephoneNumber"},
-};
+// The contract's properties are the contact store's fields, in order.
+static_assert(property_count == CONTACT_FIELD_COUNT, "one property per field");
 
 // A property that the contact does not have comes back as a string of
 // length 0, as the model hands out strings for every property read.
-HRESULT read_property(void *self, const PropertySlot &property, BSTR *out) {
+HRESULT read_property(void *self, int index, BSTR *out) {
+    const ContactProperty &property = contact_properties[index];
     record(std::string("get_") + property.name);
     if (out == nullptr) {
         return E_INVALIDARG;
@@ -223,7 +205,8 @@ HRESULT read_property(void *self, const PropertySlot &property, BSTR *out) {
     if (failures.property_slot == property.slot && failures.property_result != S_OK) {
         return failures.property_result;
     }
-    const char *text = stand_in_contacts_field(as_object(self)->object_id, property.field);
+    const char *text =
+        stand_in_contacts_field(as_object(self)->object_id, static_cast<ContactField>(index));
     BSTR value = make_string(text != nullptr ? text : "");
     if (value == nullptr) {
         return E_OUTOFMEMORY;
@@ -239,7 +222,7 @@ HRESULT read_property(void *self, const PropertySlot &property, BSTR *out) {
 }
 
 template <int Index> HRESULT STDMETHODCALLTYPE property_reader(void *self, BSTR *out) {
-    return read_property(self, property_slots[Index], out);
+    return read_property(self, Index, out);
 }
 
 void *const *item_table() {
@@ -248,10 +231,10 @@ void *const *item_table() {
         for (void *&entry : table) {
             entry = reinterpret_cast<void *>(&not_implemented_operation);
         }
-        table[0] = reinterpret_cast<void *>(&query_interface);
-        table[1] = reinterpret_cast<void *>(&add_reference);
-        table[2] = reinterpret_cast<void *>(&release);
-        void *readers[] = {
+        table[item_query] = reinterpret_cast<void *>(&query_interface);
+        table[item_add_reference] = reinterpret_cast<void *>(&add_reference);
+        table[item_release] = reinterpret_cast<void *>(&release);
+        void *readers[property_count] = {
             reinterpret_cast<void *>(&property_reader<0>),
             reinterpret_cast<void *>(&property_reader<1>),
             reinterpret_cast<void *>(&property_reader<2>),
@@ -263,7 +246,7 @@ void *const *item_table() {
             reinterpret_cast<void *>(&property_reader<8>),
         };
         for (size_t i = 0; i < sizeof readers / sizeof readers[0]; ++i) {
-            table[property_slots[i].slot] = readers[i];
+            table[contact_properties[i].slot] = readers[i];
         }
     }
     return table;

@@ -14,7 +14,6 @@
 
 using namespace conf_internal;
 
-
 namespace {
 
 long dial_allocations = 0;

@@ -16,7 +16,6 @@
 
 using namespace conf_internal;
 
-
 namespace {
 
 struct Injection {

@@ -9,6 +9,7 @@
 // The file: the one named by the environment variable TROVANEL_CONTACTS,
 // else contacts.vcf beside this DLL.
 #include "contact_store.h"
+#include "object_model_contract.h"
 
 #include <windows.h>
 
@@ -24,10 +25,8 @@
 
 namespace {
 
-const CLSID application_class = {
-    0x05058F23, 0x20BE, 0x11D2, {0x8F, 0x18, 0x00, 0x00, 0xF8, 0x7A, 0x43, 0x35}};
-const IID application_interface = {
-    0x05058F22, 0x20BE, 0x11D2, {0x8F, 0x18, 0x00, 0x00, 0xF8, 0x7A, 0x43, 0x35}};
+using namespace object_model_contract;
+
 const wchar_t class_key[] = L"CLSID\\{05058F23-20BE-11D2-8F18-0000F87A4335}";
 const wchar_t class_name[] = L"Trovanel contacts (vCard file)";
 
@@ -36,15 +35,6 @@ HINSTANCE server_instance = nullptr;
 // either is not 0.
 LONG live_objects = 0;
 LONG server_locks = 0;
-
-// Slots of the application's table: the three standard entries, the four
-// of automation (not served), then the model's own operations.
-const int application_slots = 25;
-const int APP_LOGON = 7;
-const int APP_LOGOFF = 8;
-const int APP_ITEM = 12;
-const int APP_FREE_STRING = 24;
-const int item_slots = 52;
 
 struct Object {
     void *const *table;
@@ -203,35 +193,22 @@ void *const *application_table() {
         for (void *&entry : table) {
             entry = reinterpret_cast<void *>(&not_served);
         }
-        table[1] = reinterpret_cast<void *>(&add_reference);
-        table[2] = reinterpret_cast<void *>(&release);
-        table[APP_LOGON] = reinterpret_cast<void *>(&logon);
-        table[APP_LOGOFF] = reinterpret_cast<void *>(&logoff);
-        table[APP_ITEM] = reinterpret_cast<void *>(&item_from_object_id);
-        table[APP_FREE_STRING] = reinterpret_cast<void *>(&free_string);
-        table[0] = reinterpret_cast<void *>(&query_interface); // last: marks the table done
+        table[application_add_reference] = reinterpret_cast<void *>(&add_reference);
+        table[application_release] = reinterpret_cast<void *>(&release);
+        table[application_logon] = reinterpret_cast<void *>(&logon);
+        table[application_logoff] = reinterpret_cast<void *>(&logoff);
+        table[application_item] = reinterpret_cast<void *>(&item_from_object_id);
+        table[application_free_string] = reinterpret_cast<void *>(&free_string);
+        // Last: marks the table done.
+        table[application_query] = reinterpret_cast<void *>(&query_interface);
     }
     return table;
 }
 
 // --- contact items ----------------------------------------------------------
 
-struct PropertySlot {
-    int slot;
-    ContactField field;
-};
-
-const PropertySlot property_slots[] = {
-    {32, CONTACT_FIELD_FIRST_NAME}, // FirstName
-    {34, CONTACT_FIELD_LAST_NAME},  // LastName
-    {10, CONTACT_FIELD_COMPANY},    // CompanyName
-    {18, CONTACT_FIELD_HOME},       // HomeTelephoneNumber
-    {22, CONTACT_FIELD_HOME2},      // Home2TelephoneNumber
-    {16, CONTACT_FIELD_WORK},       // BusinessTelephoneNumber
-    {30, CONTACT_FIELD_WORK2},      // Business2TelephoneNumber
-    {13, CONTACT_FIELD_MOBILE},     // MobileTelephoneNumber
-    {51, CONTACT_FIELD_RADIO},      // RadioTelephoneNumber
-};
+// The contract's properties are the contact store's fields, in order.
+static_assert(property_count == CONTACT_FIELD_COUNT, "one property per field");
 
 // A property that the contact does not have comes back as a string of
 // length 0, as on Linux.
@@ -240,7 +217,7 @@ template <int Index> HRESULT STDMETHODCALLTYPE property_reader(void *self, BSTR 
         return E_POINTER;
     }
     const char *text =
-        stand_in_contacts_field(as_object(self)->object_id, property_slots[Index].field);
+        stand_in_contacts_field(as_object(self)->object_id, static_cast<ContactField>(Index));
     *out = make_string(text != nullptr ? text : "");
     return *out != nullptr ? S_OK : E_OUTOFMEMORY;
 }
@@ -251,9 +228,9 @@ void *const *item_table() {
         for (void *&entry : table) {
             entry = reinterpret_cast<void *>(&not_served);
         }
-        table[1] = reinterpret_cast<void *>(&add_reference);
-        table[2] = reinterpret_cast<void *>(&release);
-        void *readers[] = {
+        table[item_add_reference] = reinterpret_cast<void *>(&add_reference);
+        table[item_release] = reinterpret_cast<void *>(&release);
+        void *readers[property_count] = {
             reinterpret_cast<void *>(&property_reader<0>),
             reinterpret_cast<void *>(&property_reader<1>),
             reinterpret_cast<void *>(&property_reader<2>),
@@ -265,9 +242,9 @@ void *const *item_table() {
             reinterpret_cast<void *>(&property_reader<8>),
         };
         for (size_t i = 0; i < sizeof readers / sizeof readers[0]; ++i) {
-            table[property_slots[i].slot] = readers[i];
+            table[contact_properties[i].slot] = readers[i];
         }
-        table[0] = reinterpret_cast<void *>(&query_interface);
+        table[item_query] = reinterpret_cast<void *>(&query_interface);
     }
     return table;
 }
