@@ -1,0 +1,28 @@
+// The Linux stand-in of the contact object model against the contract: each
+// of the nine properties read through the contract's slot is the contact
+// store's field of the same place.
+#include "../../support/object_model_check.h"
+
+#include "contacts_control.h"
+#include "object_model_control.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ObjectModelContract, TheStandInServesItsSlots) {
+    object_model_reset();
+    stand_in_contacts_clear();
+    const char *fields[CONTACT_FIELD_COUNT] = {"first", "last",  "company", "home", "home2",
+                                               "work",  "work2", "mobile",  "radio"};
+    uint32_t id = stand_in_contacts_add(fields);
+    EXPECT_EQ(object_model_check::check(id, {fields, fields + CONTACT_FIELD_COUNT}), "");
+    // Fields a contact lacks come back empty, through the same slots.
+    const char *few[CONTACT_FIELD_COUNT] = {"Mei",   "Lin",   nullptr, nullptr, nullptr,
+                                            nullptr, nullptr, "555",   nullptr};
+    uint32_t other = stand_in_contacts_add(few);
+    EXPECT_EQ(object_model_check::check(other, {"Mei", "Lin", "", "", "", "", "", "555", ""}), "");
+    stand_in_contacts_clear();
+}
+
+} // namespace
