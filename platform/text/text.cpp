@@ -2,6 +2,7 @@
 // character is one unit. CP_ACP is the process's locale, as the C library
 // converts it; CP_UTF8 is decoded here whatever the locale.
 #include "stand_in_win32.h"
+#include "utf8_text.h"
 
 #include <cstring>
 #include <cwchar>
@@ -9,50 +10,6 @@
 namespace {
 
 constexpr wchar_t replacement = L'?';
-
-// Decodes one UTF-8 character of at most available bytes; false for a byte
-// sequence that is not well-formed UTF-8 (overlong, surrogate, beyond
-// U+10FFFF, or cut short).
-bool decode_utf8(const unsigned char *s, size_t available, wchar_t &out, size_t &used) {
-    const unsigned char lead = s[0];
-    size_t length;
-    char32_t value;
-    char32_t minimum;
-    if (lead < 0x80) {
-        out = lead;
-        used = 1;
-        return true;
-    } else if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        value = lead & 0x1Fu;
-        minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        value = lead & 0x0Fu;
-        minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        value = lead & 0x07u;
-        minimum = 0x10000;
-    } else {
-        return false;
-    }
-    if (length > available) {
-        return false;
-    }
-    for (size_t i = 1; i < length; ++i) {
-        if ((s[i] & 0xC0) != 0x80) {
-            return false;
-        }
-        value = (value << 6) | (s[i] & 0x3Fu);
-    }
-    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-        return false;
-    }
-    out = static_cast<wchar_t>(value);
-    used = length;
-    return true;
-}
 
 } // namespace
 
@@ -75,9 +32,13 @@ extern "C" int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR l
         if (bytes[i] == 0) {
             state = std::mbstate_t{};
         } else if (CodePage == CP_UTF8) {
-            if (!decode_utf8(bytes + i, size - i, unit, used)) {
+            std::uint32_t c = 0;
+            used = utf8_text::decode(bytes + i, size - i, c);
+            if (used == 0) {
                 unit = replacement;
                 used = 1;
+            } else {
+                unit = static_cast<wchar_t>(c);
             }
         } else {
             const size_t r = std::mbrtowc(&unit, lpMultiByteStr + i, size - i, &state);

@@ -1,6 +1,7 @@
 // The scripted front end: a list of a person's actions, checked when it is
 // set and played against the dialogs and message boxes that come.
 #include "script_language.h"
+#include "utf8_text.h"
 #include "ui_control.h"
 #include "ui_internal.h"
 
@@ -74,19 +75,6 @@ void cancel(Window *dialog) {
     }
 }
 
-void copy_cut(const std::string &text, char *out, std::size_t size) {
-    if (out == nullptr || size == 0) {
-        return;
-    }
-    std::size_t count = text.size() < size - 1 ? text.size() : size - 1;
-    // Cut before a UTF-8 continuation byte, so no character is split.
-    while (count > 0 && count < text.size() &&
-           (static_cast<unsigned char>(text[count]) & 0xC0) == 0x80) {
-        --count;
-    }
-    std::memcpy(out, text.data(), count);
-    out[count] = '\0';
-}
 
 } // namespace
 
@@ -163,10 +151,10 @@ int use_script(const char *script_text, bool strict, char *error, size_t error_s
         if (why.empty()) {
             return 0;
         }
-        copy_cut(why, error, error_size);
+        utf8_text::copy_cut(why, error, error_size);
         return -1;
     } catch (...) {
-        copy_cut("out of memory", error, error_size);
+        utf8_text::copy_cut("out of memory", error, error_size);
         return -1;
     }
 }
@@ -196,7 +184,7 @@ extern "C" int stand_in_ui_script_error(char *error, size_t error_size) {
         if (fault.empty()) {
             return 0;
         }
-        copy_cut(fault, error, error_size);
+        utf8_text::copy_cut(fault, error, error_size);
         return 1;
     } catch (...) {
         return 0;
