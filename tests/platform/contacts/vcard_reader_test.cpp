@@ -2,6 +2,7 @@
 // syntax, the mapping of TEL types onto the six numbers, character sets,
 // damaged files and long texts.
 
+#include "../../support/mutation.h"
 #include "contact_store.h"
 #include "contacts_test_support.h"
 
@@ -525,29 +526,8 @@ TEST_F(VcardReader, DamagedBytesNeverCrash) {
     seeds.push_back(utf16_with_bom(seeds[1], true));
     std::mt19937 random(20240602u);
     for (int round = 0; round < 3000; ++round) {
-        std::string bytes = seeds[random() % seeds.size()];
-        int edits = 1 + static_cast<int>(random() % 8);
-        for (int e = 0; e < edits; ++e) {
-            size_t at = bytes.empty() ? 0 : random() % bytes.size();
-            switch (random() % 4) {
-            case 0:
-                if (!bytes.empty()) {
-                    bytes[at] = static_cast<char>(random() & 0xFF);
-                }
-                break;
-            case 1:
-                bytes.insert(at, 1, ";:=,.\"\\^\r\n \t\0\xFF"[random() % 15]);
-                break;
-            case 2:
-                if (!bytes.empty()) {
-                    bytes.erase(at, 1 + random() % 6);
-                }
-                break;
-            default:
-                bytes.resize(at);
-                break;
-            }
-        }
+        std::string bytes =
+            mutation::damaged(random, seeds, std::string(";:=,.\"\\^\r\n \t\0\xFF", 15), 6);
         std::vector<char> exact(bytes.begin(), bytes.end());
         char error[256];
         int result = stand_in_contacts_load_text("fuzz.vcf", exact.data(), exact.size(), error,

@@ -1,5 +1,6 @@
 // The .reg file reader: regedit's formats and encodings, and malformed files.
 
+#include "../../support/mutation.h"
 #include "registry_control.h"
 #include "registry_test_support.h"
 #include "stand_in_registry.h"
@@ -344,29 +345,8 @@ TEST_F(RegFile, DamagedBytesNeverCrash) {
     }
     std::mt19937 random(20240601u);
     for (int round = 0; round < 4000; ++round) {
-        std::string bytes = seeds[random() % seeds.size()];
-        int edits = 1 + static_cast<int>(random() % 8);
-        for (int e = 0; e < edits; ++e) {
-            size_t at = bytes.empty() ? 0 : random() % bytes.size();
-            switch (random() % 4) {
-            case 0:
-                if (!bytes.empty()) {
-                    bytes[at] = static_cast<char>(random() & 0xFF);
-                }
-                break;
-            case 1:
-                bytes.insert(at, 1, "\\\",[]-=@:;\r\n\0("[random() % 15]);
-                break;
-            case 2:
-                if (!bytes.empty()) {
-                    bytes.erase(at, 1 + random() % 4);
-                }
-                break;
-            default:
-                bytes.resize(at);
-                break;
-            }
-        }
+        std::string bytes =
+            mutation::damaged(random, seeds, std::string("\\\",[]-=@:;\r\n\0(", 15), 4);
         // A buffer of the file's exact size, so reads past its end are seen.
         std::vector<char> exact(bytes.begin(), bytes.end());
         char error[256];
