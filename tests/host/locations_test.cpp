@@ -542,4 +542,18 @@ TEST_F(Locations, DialChoosesByLocationAndNumber) {
     }
 }
 
+TEST_F(Locations, HelpShowsAWorkedExample) {
+    for (const char *command :
+         {"--help", "locations --help", "locations add --help", "compose --help", "dial --help"}) {
+        Outcome help = shell_run::run(shell_quoted(TROVANEL_HOST) + " " + command + " 2>&1");
+        EXPECT_EQ(help.status, 0) << command;
+        EXPECT_NE(help.output.find("location"), std::string::npos) << command << help.output;
+    }
+    Outcome help = shell_run::run(shell_quoted(TROVANEL_HOST) + " locations --help 2>&1");
+    EXPECT_NE(help.output.find("trovanel locations add \"Tokyo desk\" --country 81 --area 3 "
+                               "--int 010 --nat 0"),
+              std::string::npos)
+        << help.output;
+}
+
 } // namespace
