@@ -74,6 +74,24 @@ int filter_number(const char *number, char *out, unsigned flags);
  * nothing of the number is dialable. */
 int compose_dial_string(const char *number, char *out, DialLocation location);
 
+/* The rule by which compose_dial_string treats a number, for a caller that
+ * shows why a dial string is what it is. The custom prefix comes first
+ * under every rule. */
+typedef enum DialRule {
+    DIAL_RULE_AS_FILTERED = 0, /* no leading '+': the number as filtered */
+    DIAL_RULE_INTERNATIONAL,   /* another country: int_code, then the number
+                                  with its country code */
+    DIAL_RULE_NATIONAL,        /* this country, another area: nat_code, then
+                                  the number from its area code on */
+    DIAL_RULE_LOCAL            /* this country and area: the number without
+                                  its country and area code */
+} DialRule;
+
+/* Stores in *rule the rule compose_dial_string applies to number from
+ * location, and returns 0; or returns -10, *rule untouched, where
+ * compose_dial_string would. Composes nothing. */
+int dial_rule_of(const char *number, DialLocation location, DialRule *rule);
+
 /* Calls handler on each character of text in order. Returns 0 at the
  * terminator (at once for the empty string), else the first non-zero
  * result of the handler; the characters after it are not passed on. */

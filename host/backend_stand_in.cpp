@@ -8,6 +8,7 @@
 #include "module_loader.h"
 #include "run_report.h"
 
+#include "device_path.h"
 #include "settings.h"
 #include "sound_control.h"
 #include "stand_in_registry.h"
@@ -15,6 +16,7 @@
 #include "ui_control.h"
 
 #include <fcntl.h>
+#include <langinfo.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +25,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <filesystem>
 #include <string>
 
@@ -220,6 +223,23 @@ bool has_terminal() {
     return terminal;
 }
 
+// The command's settings as it will read them: the registry file given,
+// or the device's trovanel.reg when there is one; false with why.
+bool read_settings(CommandSettings &settings, std::string &why) {
+    std::string registry =
+        options().registry.empty() ? options().device + "/trovanel.reg" : options().registry;
+    if (!options().registry.empty() || is_file(registry)) {
+        char message[512];
+        if (stand_in_registry_load_file(registry.c_str(), message, sizeof message) != 0) {
+            why = std::string("cannot read the registry: ") + visible(message);
+            return false;
+        }
+    }
+    settings = command_settings_at_load();
+    read_command_settings(&settings);
+    return true;
+}
+
 // Sets up the stand-in platform for a run: 0, or the exit code after
 // saying why not.
 int set_up(const RunRequest &request, bool &recording_asked) {
@@ -233,17 +253,11 @@ int set_up(const RunRequest &request, bool &recording_asked) {
     if (!load_contacts(request.contacts, contacts)) {
         return exit_setup;
     }
-    std::string registry =
-        options().registry.empty() ? options().device + "/trovanel.reg" : options().registry;
-    if (!options().registry.empty() || is_file(registry)) {
-        char message[512];
-        if (stand_in_registry_load_file(registry.c_str(), message, sizeof message) != 0) {
-            error(std::string("cannot read the registry: ") + visible(message));
-            return exit_setup;
-        }
+    CommandSettings settings;
+    if (!read_settings(settings, why)) {
+        error(why);
+        return exit_setup;
     }
-    CommandSettings settings = command_settings_at_load();
-    read_command_settings(&settings);
     if (!provide_tone_files(settings)) {
         return exit_setup;
     }
@@ -280,7 +294,9 @@ int set_up(const RunRequest &request, bool &recording_asked) {
 
     char message[512];
     if (request.scripted) {
-        if (stand_in_ui_use_strict_script(request.script.c_str(), message, sizeof message) != 0) {
+        int (*use)(const char *, char *, size_t) =
+            request.strict ? stand_in_ui_use_strict_script : stand_in_ui_use_script;
+        if (use(request.script.c_str(), message, sizeof message) != 0) {
             error(std::string("bad script: ") + message);
             return exit_usage;
         }
@@ -378,6 +394,92 @@ bool backend_make_folder(const std::string &folder, std::string &why) {
 void backend_print(const std::string &utf8) {
     std::fputs(utf8.c_str(), stdout);
     std::fflush(stdout);
+}
+
+void backend_add_location_options(CLI::App &command) {
+    command.add_option("--device", options().device, "host folder that stands for the device")
+        ->capture_default_str();
+    command.add_option("--registry", options().registry, "registry file (.reg) with the settings")
+        ->default_str("DEVICE/trovanel.reg");
+}
+
+// The device path the settings give, under the device folder.
+bool backend_location_file(std::string &path, std::string &why) {
+    if (!check_device(why)) {
+        return false;
+    }
+    set_device_root(options().device);
+    CommandSettings settings;
+    if (!read_settings(settings, why)) {
+        return false;
+    }
+    if (!map_device_path(settings.location_file, path)) {
+        why = std::string("the location file ") + settings.location_file +
+              " is not a path inside the device";
+        return false;
+    }
+    return true;
+}
+
+// The stand-in's code page is the locale's: UTF-8 as it is, other
+// encodings converted character by character (a byte that is no
+// character stays as it is, and is shown as \xNN).
+std::string backend_utf8_of_system_text(const std::string &text) {
+    const char *codeset = nl_langinfo(CODESET);
+    if (codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0) {
+        return text;
+    }
+    std::string out;
+    std::mbstate_t state{};
+    size_t i = 0;
+    while (i < text.size()) {
+        wchar_t c = 0;
+        size_t length = std::mbrtowc(&c, text.data() + i, text.size() - i, &state);
+        if (length == 0 || length > text.size() - i) {
+            out += text[i];
+            state = std::mbstate_t{};
+            ++i;
+            continue;
+        }
+        out += utf8_of(std::wstring(1, c));
+        i += length;
+    }
+    return out;
+}
+
+bool backend_write_new_file(const std::string &path, const std::string &bytes, std::string &why) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        why = "cannot create " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    bool written = done == bytes.size() && fsync(fd) == 0;
+    int why_not = errno;
+    if (close(fd) != 0 || !written) {
+        why = "cannot write " + path + ": " + std::strerror(written ? errno : why_not);
+        unlink(path.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool backend_replace_file(const std::string &from, const std::string &to, std::string &why) {
+    if (rename(from.c_str(), to.c_str()) != 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 RunResult backend_run(const RunRequest &request) {

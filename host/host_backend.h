@@ -21,6 +21,7 @@ struct RunRequest {
     std::string module;   // the module given, "" for the default
     bool scripted = false;
     std::string script; // with scripted: the user's actions, already parsed once
+    bool strict = true; // with scripted: a dialog or box without its action is a fault
 };
 
 // How a run went, beyond what run_report saw.
@@ -51,6 +52,25 @@ bool backend_make_folder(const std::string &folder, std::string &error);
 
 // Prints UTF-8 text on standard output.
 void backend_print(const std::string &utf8);
+
+// The back-end's own options of the location commands (the device).
+void backend_add_location_options(CLI::App &command);
+
+// The location file the command reads, as a path of this system, from the
+// settings the command reads; false with why in error when the device or
+// its settings are unusable.
+bool backend_location_file(std::string &path, std::string &error);
+
+// Text of the system's code page (location names, arguments) as UTF-8.
+std::string backend_utf8_of_system_text(const std::string &text);
+
+// Writes bytes to a new file at path and makes sure they are on the disk;
+// false with why in error.
+bool backend_write_new_file(const std::string &path, const std::string &bytes, std::string &error);
+
+// Gives the file at from the name to in one step, replacing what was there;
+// false with why in error.
+bool backend_replace_file(const std::string &from, const std::string &to, std::string &error);
 
 // Sets up the platform, loads the module, calls its command and watches
 // it, telling run_report what it sees.

@@ -6,6 +6,7 @@
 // host_backend.h names what each system does its own way.
 #include "host.h"
 #include "host_backend.h"
+#include "host_commands.h"
 #include "run_report.h"
 
 #include "contact_store.h"
@@ -197,6 +198,7 @@ int main(int argc, char **argv) {
         ->required()
         ->check(CLI::Validator(object_id_check, "OID"));
     add_run_options(*dial, request, script_given, quiet_flag, verbose_flag);
+    add_dial_choice_options(*dial);
 
     std::vector<std::string> ids;
     CLI::App *command =
@@ -230,6 +232,9 @@ int main(int argc, char **argv) {
                      "peak level of the high (column) tone; low + high at most 1")
         ->capture_default_str();
 
+    add_locations_command(app);
+    add_compose_command(app);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {
@@ -238,11 +243,22 @@ int main(int argc, char **argv) {
     }
     set_verbosity(quiet_flag, verbose_flag);
 
+    for (int (*run)() : {run_locations_command, run_compose_command}) {
+        int code = run();
+        if (code >= 0) {
+            return code;
+        }
+    }
+
     if (*contacts) {
         return list_contacts(request.contacts);
     }
     if (*dial) {
         request.item_ids = {object_id_of(dial_id)};
+        int chosen = apply_dial_choice(request.item_ids[0], request, script_given);
+        if (chosen != exit_ok) {
+            return chosen;
+        }
         return run_command(request, script_given);
     }
     if (*command) {

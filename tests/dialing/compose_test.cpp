@@ -135,4 +135,33 @@ TEST(ComposeDialString, NothingDialableLeavesOutUntouched) {
     EXPECT_EQ(std::string(out, sizeof out), std::string(sizeof out, 'x'));
 }
 
+// The rule the composer names is the one it applied: each number's dial
+// string is the custom prefix, the rule's code and the rest.
+TEST(DialRuleOf, NamesTheRuleTheComposerApplied) {
+    struct RuleCase {
+        const char *number;
+        DialRule rule;
+        const char *dial_string;
+    };
+    const RuleCase cases[] = {
+        {"020 7946 0000", DIAL_RULE_AS_FILTERED, "9,02079460000"},
+        {"1+44", DIAL_RULE_AS_FILTERED, "9,1+44"},
+        {"+1 (510) 555-1234", DIAL_RULE_INTERNATIONAL, "9,0015105551234"},
+        {"+", DIAL_RULE_INTERNATIONAL, "9,00"},
+        {"+44 161 496 0000", DIAL_RULE_NATIONAL, "9,01614960000"},
+        {"(+44) 20 7946 0000", DIAL_RULE_LOCAL, "9,79460000"},
+    };
+    for (const RuleCase &c : cases) {
+        DialRule rule = DIAL_RULE_LOCAL;
+        EXPECT_EQ(dial_rule_of(c.number, london_location(), &rule), 0) << c.number;
+        EXPECT_EQ(rule, c.rule) << c.number;
+        std::string dial_string;
+        EXPECT_EQ(compose(c.number, london_location(), dial_string), 0);
+        EXPECT_EQ(dial_string, c.dial_string) << c.number;
+    }
+    DialRule untouched = DIAL_RULE_NATIONAL;
+    EXPECT_EQ(dial_rule_of("n/a", london_location(), &untouched), -10);
+    EXPECT_EQ(untouched, DIAL_RULE_NATIONAL);
+}
+
 } // namespace

@@ -107,6 +107,7 @@ int set_up(const host::RunRequest &request, DriverOptions &driver, FILE *&log) {
             return host::exit_usage;
         }
         driver.scripted = true;
+        driver.strict = request.strict;
     }
     if (!(options().timeout_s > 0 && options().timeout_s <= 3600)) {
         host::error("the timeout must be more than 0 and at most 3600 seconds");
@@ -217,6 +218,51 @@ void backend_print(const std::string &utf8) {
         fputs(utf8.c_str(), stdout);
         fflush(stdout);
     }
+}
+
+void backend_add_location_options(CLI::App &) {}
+
+// The path the settings give, as it is: on Windows the device's paths are
+// the system's own.
+bool backend_location_file(std::string &path, std::string &) {
+    CommandSettings settings = command_settings_at_load();
+    read_command_settings(&settings);
+    path = settings.location_file;
+    return true;
+}
+
+std::string backend_utf8_of_system_text(const std::string &text) {
+    return utf8_of(wide_of_ansi(text));
+}
+
+bool backend_write_new_file(const std::string &path, const std::string &bytes, std::string &why) {
+    HANDLE file = CreateFileW(wide_of_ansi(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        why = "cannot create " + path + " (error " + std::to_string(GetLastError()) + ")";
+        return false;
+    }
+    DWORD written = 0;
+    bool done =
+        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+        written == bytes.size() && FlushFileBuffers(file);
+    DWORD error = GetLastError();
+    CloseHandle(file);
+    if (!done) {
+        why = "cannot write " + path + " (error " + std::to_string(error) + ")";
+        DeleteFileW(wide_of_ansi(path).c_str());
+        return false;
+    }
+    return true;
+}
+
+bool backend_replace_file(const std::string &from, const std::string &to, std::string &why) {
+    if (!MoveFileExW(wide_of_ansi(from).c_str(), wide_of_ansi(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        why = "error " + std::to_string(GetLastError());
+        return false;
+    }
+    return true;
 }
 
 RunResult backend_run(const RunRequest &request) {

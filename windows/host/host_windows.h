@@ -42,6 +42,8 @@ bool watch_module_imports(HMODULE module, std::string &error);
 struct DriverOptions {
     // Without a script a person answers; the driver only records.
     bool scripted = false;
+    // A strict script: a window without its action is a fault.
+    bool strict = true;
     std::vector<script_language::Action> actions;
     // How long a window may stay after the driver has answered it, and
     // how long the whole command may take, in milliseconds.

@@ -464,7 +464,7 @@ DWORD WINAPI drive(LPVOID) {
 bool start_window_driver(DWORD command_thread, const DriverOptions &options) {
     driver.command_thread = command_thread;
     driver.options = options;
-    script_language::start(driver.script, options.actions, options.scripted);
+    script_language::start(driver.script, options.actions, options.scripted && options.strict);
     driver.done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (driver.done == nullptr) {
         return false;

@@ -345,6 +345,57 @@ case_host_bounds() {
     fi
 }
 
+# trovanel.exe ARGS...: a run of the location commands, without the
+# dial's options; sets HOST_EXIT and leaves host.out and host.err in WORK.
+location_command() {
+    set +e
+    (cd "$DRIVE_C" && timeout 120 "$WINE" "$(winpath "$BIN/trovanel.exe")" "$@" \
+        >"$WORK/host.out" 2>"$WORK/host.err")
+    HOST_EXIT=$?
+    set -e
+    tr -d '\r' <"$WORK/host.out" >"$WORK/host.out.lf"
+}
+
+# The location commands find the file where the settings put it, and edit
+# it through the library's writer: a file with comments only with --force,
+# the old one kept as location.ini.bak; compose shows the dial string.
+case_locations() {
+    settings_clear
+    device_file "${installed}location.ini" "$DATA/location.ini"
+    local file="$DRIVE_C/Program Files/Trovanel/location.ini"
+    location_command locations
+    expect_exit 0
+    if ! grep -qxF '  custom_prefix  9,' "$WORK/host.out.lf" ||
+        [[ $(grep -vc '^ \|^$' "$WORK/host.out.lf") != 3 ]]; then
+        fail "the listing is not the three locations: $(cat "$WORK/host.out.lf")"
+    fi
+    location_command locations add "Tokyo desk" --country 81 --area 3 --int 010 --nat 0
+    expect_exit 2
+    expect_stderr "line 1 (comment): # Three dialing locations, in this order."
+    cmp -s "$file" "$DATA/location.ini" || fail "the file was changed without --force"
+    location_command locations add "Tokyo desk" --country 81 --area 3 --int 010 --nat 0 --force
+    expect_exit 0
+    expect_stderr 'trovanel: added the location "Tokyo desk"'
+    cmp -s "$file.bak" "$DATA/location.ini" || fail "location.ini.bak is not the old file"
+    if ! tail -n 7 "$file" | diff -u - <(printf '["Tokyo desk"]\ncountry_code\t= 81\narea_code\t= 3\nint_code\t= 010\nnat_code\t= 0\ncustom_prefix\t= \n\n') >"$WORK/file.diff"; then
+        fail "the new location is not written as expected:"
+        sed 's/^/    /' "$WORK/file.diff"
+    fi
+    location_command compose "+44 20 7946 0321" --location "tokyo desk" --explain
+    expect_exit 0
+    if [[ $(head -n 1 "$WORK/host.out.lf") != 010442079460321 ]] ||
+        ! grep -qF "rule: international:" "$WORK/host.out.lf"; then
+        fail "compose did not show the dial string: $(cat "$WORK/host.out.lf")"
+    fi
+    # The choice on the command line dials what compose showed.
+    host dial 1 --location office --number Work
+    expect_exit 0
+    expect_log_of 'play|sleep|result' <<LOG
+$(plays "${installed}wav\\" 9,011442079460321 0)
+result 0
+LOG
+}
+
 find_wine
 [[ $# -eq 1 ]] || {
     echo "usage: wine_case.sh CASE" >&2

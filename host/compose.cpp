@@ -1,0 +1,224 @@
+// trovanel compose: the dial string a number plays from a location, by the
+// same composer the command dials with, and with --explain the rule that
+// made it.
+#include "host.h"
+#include "host_backend.h"
+#include "host_commands.h"
+#include "location_file.h"
+
+#include "dialing.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace host {
+
+namespace {
+
+// The command's number buffer is 1024 bytes; a longer number is refused
+// there rather than cut.
+const size_t longest_number = 1023;
+
+// The built-in location, dialed from when the location file has none.
+const char *const builtin_codes[code_count] = {"1", "510", "011", "1", ""};
+
+struct ComposeState {
+    CLI::App *command = nullptr;
+    std::string number;
+    std::string location;
+    CLI::Option *location_given = nullptr;
+    std::string codes[code_count];
+    CLI::Option *code_given[code_count] = {};
+    bool explain = false;
+};
+
+ComposeState &state() {
+    static ComposeState s;
+    return s;
+}
+
+std::string shown(const std::string &system_text) {
+    return visible(backend_utf8_of_system_text(system_text));
+}
+
+std::string code_shown(const std::string &code) {
+    return code.empty() ? "(empty)" : shown(code);
+}
+
+bool any_code_given() {
+    for (CLI::Option *option : state().code_given) {
+        if (option->count() > 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The location to compose from, and how it was chosen; an exit code when
+// it cannot be had.
+int choose_location(std::string (&codes)[code_count], std::string &from) {
+    ComposeState &s = state();
+    if (any_code_given()) {
+        for (int k = 0; k < code_count; ++k) {
+            codes[k] = s.codes[k];
+            std::string fault = code_fault(k, codes[k]);
+            if (!fault.empty()) {
+                error(fault);
+                return exit_usage;
+            }
+        }
+        from = "the codes given (a code not given is empty)";
+        return exit_ok;
+    }
+    std::string path;
+    std::string why;
+    if (!backend_location_file(path, why)) {
+        error(why);
+        return exit_setup;
+    }
+    LocationFile file;
+    if (!read_location_file(path, false, file)) {
+        return exit_setup;
+    }
+    int at = 0;
+    if (s.location_given->count() > 0) {
+        at = find_location(file, s.location);
+        if (at < 0) {
+            std::string names;
+            for (const Location &location : file.locations) {
+                names += (names.empty() ? "" : ", ") + ("\"" + shown(location.name) + "\"");
+            }
+            error("there is no location \"" + shown(s.location) + "\" in " + shown(path) +
+                  (names.empty() ? " (it holds none)" : "; its locations: " + names));
+            return exit_usage;
+        }
+    } else if (file.locations.empty()) {
+        for (int k = 0; k < code_count; ++k) {
+            codes[k] = builtin_codes[k];
+        }
+        from = "the built-in location, as " + shown(path) + " holds none";
+        return exit_ok;
+    }
+    const Location &location = file.locations[static_cast<size_t>(at)];
+    for (int k = 0; k < code_count; ++k) {
+        codes[k] = location.codes[k].text;
+    }
+    from = "the location \"" + shown(location.name) + "\"" +
+           (s.location_given->count() > 0 ? "" : ", the first of the dialog's list");
+    return exit_ok;
+}
+
+std::string rule_text(DialRule rule, const std::string (&codes)[code_count]) {
+    const std::string country = code_shown(codes[code_country]);
+    const std::string area = code_shown(codes[code_area]);
+    switch (rule) {
+    case DIAL_RULE_AS_FILTERED:
+        return "as it stands: the number has no leading '+', so it is dialed as written, with "
+               "no country or area code compared";
+    case DIAL_RULE_INTERNATIONAL:
+        return "international: after its '+' the number does not begin with the location's "
+               "country code " +
+               country + ", so the international prefix " + code_shown(codes[code_int]) +
+               " comes first, then the number with its own country code";
+    case DIAL_RULE_NATIONAL:
+        return "national: the number is of the location's country (" + country +
+               ") but does not go on with its area code " + area + ", so the national prefix " +
+               code_shown(codes[code_nat]) + " comes first, then the number from its area code on";
+    case DIAL_RULE_LOCAL:
+        return "local: the number is of the location's country (" + country + ") and area (" +
+               area + "), so it is dialed without them";
+    }
+    return "";
+}
+
+int compose() {
+    ComposeState &s = state();
+    if (s.number.size() > longest_number) {
+        error("a number is at most 1023 bytes, as the command's number buffer holds; this one "
+              "has " +
+              std::to_string(s.number.size()));
+        return exit_usage;
+    }
+    std::string codes[code_count];
+    std::string from;
+    int code = choose_location(codes, from);
+    if (code != exit_ok) {
+        return code;
+    }
+    DialLocation location = {codes[code_country].c_str(), codes[code_area].c_str(),
+                             codes[code_int].c_str(), codes[code_nat].c_str(),
+                             codes[code_prefix].c_str()};
+    std::vector<char> out(codes[code_prefix].size() +
+                          std::max(codes[code_int].size(), codes[code_nat].size()) +
+                          s.number.size() + 1);
+    DialRule rule = DIAL_RULE_AS_FILTERED;
+    if (compose_dial_string(s.number.c_str(), out.data(), location) != 0 ||
+        dial_rule_of(s.number.c_str(), location, &rule) != 0) {
+        error("nothing of \"" + shown(s.number) +
+              "\" can be dialed (only digits, '*', '#', ',' and '+' count); the command would "
+              "show \"DTMF play failed!\"");
+        return exit_failed;
+    }
+    const std::string dial_string = out.data();
+    std::string text = dial_string + "\n";
+    if (s.explain) {
+        text += "from: " + from + ": country " + code_shown(codes[code_country]) + ", area " +
+                code_shown(codes[code_area]) + ", international " + code_shown(codes[code_int]) +
+                ", national " + code_shown(codes[code_nat]) + ", custom prefix " +
+                code_shown(codes[code_prefix]) + "\n";
+        text += codes[code_prefix].empty()
+                    ? std::string("custom prefix: none\n")
+                    : "custom prefix: \"" + shown(codes[code_prefix]) +
+                          "\" comes first of all, before every dial string\n";
+        text += "rule: " + rule_text(rule, codes) + "\n";
+        if (dial_string.find(',') != std::string::npos) {
+            text += "pauses: each ',' waits a second\n";
+        }
+    }
+    backend_print(text);
+    size_t stop = dial_string.find_first_not_of("0123456789*#,");
+    if (stop != std::string::npos) {
+        error("the dial would stop at symbol " + std::to_string(stop + 1) + " ('" +
+              shown(dial_string.substr(stop, 1)) +
+              "'), which no tone plays: the tones before it play, then the command shows "
+              "\"DTMF play failed!\"");
+        return exit_failed;
+    }
+    return exit_ok;
+}
+
+} // namespace
+
+void add_compose_command(CLI::App &app) {
+    ComposeState &s = state();
+    s.command = app.add_subcommand(
+        "compose", "print the dial string a number plays from a location, pauses as ','");
+    s.command->add_option("NUMBER", s.number, "the number as a contact holds it")->required();
+    s.location_given = s.command->add_option(
+        "--location", s.location,
+        "a location of the device's location file (default: the first, as the dialog has it)");
+    static const char *const names[code_count] = {"--country", "--area", "--int", "--nat",
+                                                  "--prefix"};
+    static const char *const help[code_count] = {"instead of a location: country code", "area code",
+                                                 "international prefix", "national prefix",
+                                                 "custom prefix"};
+    for (int k = 0; k < code_count; ++k) {
+        s.code_given[k] = s.command->add_option(names[k], s.codes[k], help[k]);
+        s.code_given[k]->excludes(s.location_given);
+    }
+    s.command->add_flag("--explain", s.explain,
+                        "also say which rule applied (international, national, local, custom "
+                        "prefix) and why");
+    backend_add_location_options(*s.command);
+}
+
+int run_compose_command() {
+    if (!*state().command) {
+        return -1;
+    }
+    return compose();
+}
+
+} // namespace host

@@ -1,0 +1,65 @@
+// The device's location file as the host edits it: read with the
+// configuration library's loader into a list of locations, and written
+// back with its writer, never losing what the user wrote without being
+// told to (--force), and then keeping the old file as location.ini.bak.
+#ifndef TROVANEL_HOST_LOCATION_FILE_H
+#define TROVANEL_HOST_LOCATION_FILE_H
+
+#include <string>
+#include <vector>
+
+namespace host {
+
+// The five codes of a location in the order of the file's keys and of
+// DialLocation.
+enum CodeIndex { code_country, code_area, code_int, code_nat, code_prefix, code_count };
+extern const char *const code_keys[code_count]; // "country_code", ...
+
+// A code of a location; a key the section lacks is not set (and dials as
+// the empty text).
+struct Code {
+    bool set = false;
+    std::string text;
+};
+
+// Names and codes are 8-bit text of the system's code page.
+struct Location {
+    std::string name;
+    Code codes[code_count];
+};
+
+struct LocationFile {
+    std::string path;
+    bool exists = false; // false: there is no file yet (an empty list)
+    std::string bytes;   // the file as it was read
+    std::vector<Location> locations;
+};
+
+// Reads the location file at path. false after saying why (the file,
+// the line and the reason when it does not load); a file that does not
+// exist is an empty list when missing_is_empty, else an error.
+bool read_location_file(const std::string &path, bool missing_is_empty, LocationFile &file);
+
+// The location whose name equals name without regard to letter case, as
+// the loader compares section names; -1 when there is none.
+int find_location(const LocationFile &file, const std::string &name);
+
+// Why a name cannot be a location's name ("" when it can): the writer has
+// no form for it that loads back unchanged.
+std::string location_name_fault(const std::string &name);
+
+// Why text cannot be the code of that index ("" when it can), as the
+// dialing rules use the codes.
+std::string code_fault(int index, const std::string &text);
+
+// Writes locations to file.path with the library's writer. When the old
+// file holds text that rewriting loses (comments, layout, another form of
+// the lines) it is refused with what would be lost, unless force; with
+// force the old file is kept beside it as PATH.bak once the new file is
+// complete. Returns an exit code after saying what happened.
+int write_location_file(const LocationFile &file, const std::vector<Location> &locations,
+                        bool force);
+
+} // namespace host
+
+#endif
