@@ -1,9 +1,9 @@
 // The scripted front end: a list of a person's actions, checked when it is
 // set and played against the dialogs and message boxes that come.
 #include "script_language.h"
-#include "utf8_text.h"
 #include "ui_control.h"
 #include "ui_internal.h"
+#include "utf8_text.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -74,7 +74,6 @@ void cancel(Window *dialog) {
         dialog->forced = true;
     }
 }
-
 
 } // namespace
 
