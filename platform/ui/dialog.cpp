@@ -406,7 +406,7 @@ extern "C" void stand_in_ui_set_dialog_observer(StandInDialogObserver observer) 
     state().dialog_observer = observer;
 }
 
-const UiControlRecord *ui_find_control(const UiDialogRecord &dialog, int id) {
+const UiControlRecord *stand_in_ui_find_control(const UiDialogRecord &dialog, int id) {
     for (const UiControlRecord &control : dialog.controls) {
         if (control.id == static_cast<WORD>(id) &&
             (id == control.id || id == static_cast<short>(control.id))) {
@@ -416,7 +416,7 @@ const UiControlRecord *ui_find_control(const UiDialogRecord &dialog, int id) {
     return nullptr;
 }
 
-void ui_test_reset() {
+void stand_in_ui_reset() {
     UiState &s = state();
     s.fail_next = false;
     s.hook = nullptr;
@@ -428,25 +428,25 @@ void ui_test_reset() {
     s.scripted = true;
 }
 
-std::string ui_test_script(const std::string &script) {
+std::string stand_in_ui_test_script(const std::string &script) {
     return script_set(script.c_str());
 }
-std::string ui_test_script_error() {
+std::string stand_in_ui_test_script_error() {
     return script_fault();
 }
-const std::vector<UiBoxRecord> &ui_test_boxes() {
+const std::vector<UiBoxRecord> &stand_in_ui_boxes() {
     return state().boxes;
 }
-const std::vector<UiDialogRecord> &ui_test_dialogs() {
+const std::vector<UiDialogRecord> &stand_in_ui_dialogs() {
     return state().dialogs;
 }
-void ui_test_fail_next_dialog() {
+void stand_in_ui_fail_next_dialog() {
     state().fail_next = true;
 }
-void ui_test_set_dialog_hook(std::function<void(HWND dialog)> hook) {
+void stand_in_ui_set_dialog_hook(std::function<void(HWND dialog)> hook) {
     state().hook = std::move(hook);
 }
-bool ui_test_is_window(HWND window) {
+bool stand_in_ui_is_window(HWND window) {
     return live_window(window) != nullptr;
 }
 
