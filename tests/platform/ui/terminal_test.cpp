@@ -135,6 +135,33 @@ TEST_F(UiTerminalFrontEnd, SignalsGiveTheTerminalBack) {
     }
 }
 
+// Ctrl-Z in a shell with job control: the terminal is the shell's while
+// the program is stopped, and after fg the dialog is drawn again and
+// follows the keys.
+TEST_F(UiTerminalFrontEnd, AStoppedDialogGoesOnAfterFg) {
+    ASSERT_TRUE(tmux.start(dir, "HISTFILE=/dev/null PS1=$ bash --norc --noprofile -i"));
+    tmux.keys("-l '" + demo + " > out.txt; stty -a > stty.txt'");
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.shows("Dial From")) << tmux.screen();
+    tmux.keys("C-z");
+    ASSERT_TRUE(tmux.shows("Stopped")) << tmux.screen();
+    tmux.keys("-l 'stty -a > stopped.txt'");
+    tmux.keys("Enter");
+    ASSERT_TRUE(file_has(file("stopped.txt"), "icanon"));
+    expect_terminal_restored(read_file(file("stopped.txt")));
+    tmux.keys("-l fg");
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.shows("Dial From")) << tmux.screen();
+    tmux.keys("Tab Tab Down");
+    ASSERT_TRUE(tmux.shows("|> Work : 555 0199")) << tmux.screen();
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.shows("> OK <")) << tmux.screen();
+    tmux.keys("Enter");
+    ASSERT_TRUE(file_has(file("out.txt"), "end=2 location=0 box=1")) << read_file(file("out.txt"));
+    ASSERT_TRUE(file_has(file("stty.txt"), "icanon"));
+    expect_terminal_restored(read_file(file("stty.txt")));
+}
+
 // TERM=dumb: the same dialog as plain lines, not one escape sequence.
 TEST_F(UiTerminalFrontEnd, ADumbTerminalGetsPlainText) {
     ASSERT_TRUE(tmux.start(dir, "while [ ! -e go ]; do sleep 0.05; done; TERM=dumb " + demo +
