@@ -1,13 +1,18 @@
 // The curses screen: the layers drawn with ncursesw on the controlling
 // terminal, in the alternate screen when its terminfo entry has one, and
-// the keys its entry names. ncursesw follows the terminal's size
-// (KEY_RESIZE); the front end's own signal handlers are in place before
-// newterm(), so the library installs none for the signals they catch.
+// the keys its entry names. The front end's own signal handlers are in
+// place before newterm(), so the library installs none for the signals
+// they catch. It follows the terminal's size (KEY_RESIZE) with a SIGWINCH
+// handler of its own, which it installs once per process at the first
+// newterm(), and without SA_RESTART: that handler is put in place for each
+// screen and the action found is back between them, so that a resize
+// while the program does other work interrupts none of its system calls.
 #include "terminal_screen.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cwchar>
 #include <string>
@@ -22,6 +27,13 @@ namespace {
 
 FILE *g_tty = nullptr;
 SCREEN *g_screen = nullptr;
+struct sigaction g_found_winch;
+struct sigaction g_curses_winch;
+bool g_have_curses_winch = false;
+
+void restore_winch() {
+    ::sigaction(SIGWINCH, &g_found_winch, nullptr);
+}
 
 bool take(int fd) {
     // The stream has a descriptor of its own, closed with it.
@@ -34,12 +46,21 @@ bool take(int fd) {
         ::close(own);
         return false;
     }
+    ::sigaction(SIGWINCH, nullptr, &g_found_winch);
+    if (g_have_curses_winch) {
+        ::sigaction(SIGWINCH, &g_curses_winch, nullptr);
+    }
     use_tioctl(TRUE); // the size the terminal has, over LINES and COLUMNS
     g_screen = newterm(nullptr, g_tty, g_tty);
     if (g_screen == nullptr) { // a type terminfo does not know
+        restore_winch();
         std::fclose(g_tty);
         g_tty = nullptr;
         return false;
+    }
+    if (!g_have_curses_winch) {
+        ::sigaction(SIGWINCH, nullptr, &g_curses_winch);
+        g_have_curses_winch = true;
     }
     cbreak(); // keys one at a time; Ctrl-C and Ctrl-Z still send their signals
     noecho();
@@ -72,6 +93,7 @@ void close_screen() {
     g_screen = nullptr;
     std::fclose(g_tty);
     g_tty = nullptr;
+    restore_winch();
 }
 
 // The character itself when the locale can write it, else '?'.
