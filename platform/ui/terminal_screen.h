@@ -38,7 +38,9 @@ struct TerminalScreen {
     // for the curses screen the alternate screen. False when it cannot.
     bool (*take)(int fd);
     // Gives the terminal back as it was found. Called from the handlers
-    // of the signals that end or stop the process, and at exit.
+    // of the signals that end or stop the process, and at exit: the plain
+    // screen calls tcsetattr() only, the curses screen endwin(), as the
+    // library's own signal handlers do.
     void (*give_back)();
     // Takes it again after a signal gave it back and the process went on.
     void (*take_again)();
