@@ -20,6 +20,9 @@ script_language::Run &script() {
     return run;
 }
 
+// Whether dialogs and boxes go to the script rather than to the terminal.
+bool g_in_use = false;
+
 std::string perform(Window *dialog, const Action &action) {
     Window *control = find_child(dialog, action.id);
     const std::string id = std::to_string(action.id);
@@ -76,6 +79,13 @@ void cancel(Window *dialog) {
 }
 
 } // namespace
+
+void use_scripted_front_end(bool scripted) {
+    g_in_use = scripted;
+}
+bool scripted_front_end() {
+    return g_in_use;
+}
 
 std::string script_set(const char *text, bool strict) {
     std::vector<Action> actions;
