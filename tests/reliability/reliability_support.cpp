@@ -52,25 +52,6 @@ const char two_locations[] = "[home]\n"
                              "country_code = 44\narea_code = 20\nint_code = 00\n"
                              "nat_code = 0\ncustom_prefix = 9,\n";
 
-std::vector<Report> &reports() {
-    static std::vector<Report> recorded;
-    return recorded;
-}
-
-void record_report(ConfError code, const char *file, int line, const char *text) {
-    reports().push_back(
-        {code, file ? file : "", line, text ? std::optional<std::string>(text) : std::nullopt});
-}
-
-std::string describe(const std::vector<Report> &list) {
-    std::string text;
-    for (const Report &r : list) {
-        text += std::to_string(r.code) + " " + r.file + "(" + std::to_string(r.line) + ") " +
-                (r.text ? *r.text : "(no text)") + "\n";
-    }
-    return text;
-}
-
 std::string fixture(const std::string &name) {
     return std::string(TROVANEL_TEST_DATA) + "/reliability/" + name;
 }
