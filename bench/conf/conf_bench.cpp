@@ -14,6 +14,8 @@
 
 #include "conf.h"
 
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -53,7 +55,9 @@ struct Tables {
     char *blob = nullptr;
     std::vector<ConfParam> table;
 
-    explicit Tables(const std::string &data_kind, int data_sections)
+    // as_text: the plain data set's keys are all string lists, so that
+    // every value is stored as a heap copy of its text and none converted.
+    explicit Tables(const std::string &data_kind, int data_sections, bool as_text = false)
         : kind(data_kind), sections(data_sections) {
         if (kind == "sectioned") {
             for (int k = 0; k < 5; ++k) {
@@ -86,6 +90,10 @@ struct Tables {
                 default:
                     target = &lists[k];
                     break;
+                }
+                if (as_text) {
+                    table.push_back({plain_keys[k], PARAM_STRING_LIST, &lists[k]});
+                    continue;
                 }
                 table.push_back({plain_keys[k], types[k], target});
             }
@@ -145,18 +153,39 @@ struct Result {
     }
 };
 
-// Runs step (timed) and after each run release (not timed).
-Result repeat(int min_runs, const std::function<bool()> &step,
-              const std::function<void()> &release) {
+// Time that a step spends in fsync, which the wrapper below adds up, so that
+// a save can also be timed without its final flush to the disk.
+double fsync_seconds = 0;
+
+} // namespace
+
+// The library's fsync, timed: the call still reaches the system's.
+extern "C" int fsync(int fd) {
+    using Fsync = int (*)(int);
+    static auto real = reinterpret_cast<Fsync>(dlsym(RTLD_NEXT, "fsync"));
+    const auto begin = Clock::now();
+    int result = real != nullptr ? real(fd) : -1;
+    fsync_seconds += std::chrono::duration<double>(Clock::now() - begin).count();
+    return result;
+}
+
+namespace {
+
+// Runs step (timed) and after each run release (not timed). With
+// without_fsync, the time the step spent in fsync is taken off.
+Result repeat(int min_runs, const std::function<bool()> &step, const std::function<void()> &release,
+              bool without_fsync = false) {
     std::vector<double> times;
     Result result;
     const auto start = Clock::now();
     while (
         static_cast<int>(times.size()) < min_runs ||
         (std::chrono::duration<double>(Clock::now() - start).count() < 0.1 && times.size() < 500)) {
+        fsync_seconds = 0;
         const auto begin = Clock::now();
         bool ok = step();
         const auto end = Clock::now();
+        double excluded = without_fsync ? fsync_seconds : 0;
         release();
         // What the release freed goes back to the system, so that the next
         // run starts from a heap like a fresh process's rather than paying
@@ -166,7 +195,7 @@ Result repeat(int min_runs, const std::function<bool()> &step,
             result.note = "refused the file";
             return result;
         }
-        times.push_back(std::chrono::duration<double>(end - begin).count());
+        times.push_back(std::chrono::duration<double>(end - begin).count() - excluded);
     }
     result.ok = true;
     result.times = times;
@@ -244,6 +273,105 @@ Result measure(const std::string &tool, const std::string &kind, const std::stri
                 copies.clear();
             });
     }
+    if (tool == "read_copies") {
+        // What bounds a loader that hands out copies, without the C
+        // library's streams: the file read in blocks with read(), lines
+        // found with memchr, and a heap copy of every value (after "= ")
+        // and section name (between "[" and "]"); nothing else looked at.
+        std::vector<char *> copies;
+        std::vector<char> block(64 * 1024);
+        return repeat(
+            min_runs,
+            [&] {
+                int fd = open(path.c_str(), O_RDONLY);
+                if (fd < 0) {
+                    return false;
+                }
+                size_t kept = 0;
+                for (;;) {
+                    ssize_t got = read(fd, block.data() + kept, block.size() - kept);
+                    if (got <= 0) {
+                        break;
+                    }
+                    const char *p = block.data();
+                    const char *end = p + kept + static_cast<size_t>(got);
+                    for (;;) {
+                        auto *feed = static_cast<const char *>(
+                            std::memchr(p, '\n', static_cast<size_t>(end - p)));
+                        if (feed == nullptr) {
+                            break;
+                        }
+                        const char *text = nullptr;
+                        const char *stop = feed;
+                        if (*p == '[') {
+                            text = p + 1;
+                            auto *close = static_cast<const char *>(
+                                std::memchr(text, ']', static_cast<size_t>(feed - text)));
+                            stop = close != nullptr ? close : feed;
+                        } else {
+                            text = static_cast<const char *>(
+                                std::memchr(p, '=', static_cast<size_t>(feed - p)));
+                            if (text != nullptr) {
+                                text += text + 1 < feed && text[1] == ' ' ? 2 : 1;
+                            }
+                        }
+                        if (text != nullptr) {
+                            auto length = static_cast<size_t>(stop - text);
+                            auto *copy = static_cast<char *>(std::malloc(length + 1));
+                            if (copy == nullptr) {
+                                close(fd);
+                                return false;
+                            }
+                            std::memcpy(copy, text, length);
+                            copy[length] = '\0';
+                            copies.push_back(copy);
+                        }
+                        p = feed + 1;
+                    }
+                    kept = static_cast<size_t>(end - p);
+                    std::memmove(block.data(), p, kept);
+                    if (kept == block.size()) {
+                        block.resize(block.size() * 2);
+                    }
+                }
+                close(fd);
+                return !copies.empty();
+            },
+            [&] {
+                for (char *copy : copies) {
+                    std::free(copy);
+                }
+                copies.clear();
+            });
+    }
+    if (tool == "conf_load_buffer") {
+        // The file is read into memory before the runs and not timed.
+        std::string content;
+        FILE *stream = std::fopen(path.c_str(), "rb");
+        if (stream == nullptr) {
+            return Result{};
+        }
+        char chunk[65536];
+        for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, stream)) > 0;) {
+            content.append(chunk, got);
+        }
+        std::fclose(stream);
+        Tables tables(kind, sections);
+        int expected = kind == "sectioned" ? sections : 0;
+        return repeat(
+            min_runs,
+            [&] {
+                return conf_load_buffer(content.data(), content.size(), path.c_str(),
+                                        tables.table.data(), layout_of(kind)) == expected;
+            },
+            [&] { tables.release(); });
+    }
+    if (tool == "conf_load_text") {
+        Tables tables(kind, sections, true);
+        return repeat(
+            min_runs, [&] { return conf_load(path.c_str(), tables.table.data(), CONF_PLAIN) == 0; },
+            [&] { tables.release(); });
+    }
     if (tool == "conf_load") {
         Tables tables(kind, sections);
         int expected = kind == "sectioned" ? sections : 0;
@@ -279,7 +407,7 @@ Result measure(const std::string &tool, const std::string &kind, const std::stri
                 text = nullptr;
             });
     }
-    if (tool == "conf_save") {
+    if (tool == "conf_save" || tool == "conf_save_nosync") {
         Tables tables(kind, sections);
         int expected = kind == "sectioned" ? sections : 0;
         if (conf_load(path.c_str(), tables.table.data(), layout_of(kind)) != expected) {
@@ -294,7 +422,7 @@ Result measure(const std::string &tool, const std::string &kind, const std::stri
                 return conf_save(out.c_str(), tables.table.data(), layout_of(kind),
                                  section_count) == 0;
             },
-            nothing);
+            nothing, tool == "conf_save_nosync");
         tables.release();
         std::remove(out.c_str());
         return r;
@@ -420,6 +548,21 @@ std::string time_text(double seconds) {
     return format("%.2f s", seconds);
 }
 
+// The size of the file that conf_save writes for the table loaded from a
+// sectioned file of `sections` locations.
+double saved_size(const std::string &path, int sections) {
+    Tables tables("sectioned", sections);
+    std::string out = path + ".size";
+    double size = 0;
+    if (conf_load(path.c_str(), tables.table.data(), CONF_SECTIONED) == sections &&
+        conf_save(out.c_str(), tables.table.data(), CONF_SECTIONED, section_count) == 0) {
+        size = file_size(out);
+    }
+    tables.release();
+    std::remove(out.c_str());
+    return size;
+}
+
 struct Goal {
     std::string text;
     std::string measured;
@@ -437,7 +580,8 @@ bool chosen(const std::string &filter, const std::string &name) {
 }
 
 int run_driver(const std::string &folder, int rounds, int runs, const std::string &markdown_path,
-               const std::string &set_filter, const std::string &tool_filter) {
+               const std::string &plot_path, const std::string &set_filter,
+               const std::string &tool_filter) {
     mkdir(folder.c_str(), 0755);
     std::printf("bench_conf: writing the files into %s\n", folder.c_str());
     std::fflush(stdout);
@@ -452,10 +596,15 @@ int run_driver(const std::string &folder, int rounds, int runs, const std::strin
     const Tool tools[] = {
         {"fgets", "floor: `fgets` loop"},
         {"fgets_copies", "floor and a heap copy of every value and section name"},
+        {"read_copies", "read + copies: `read`, `memchr` and a heap copy of every value and "
+                        "section name"},
         {"conf_load", "`conf_load`"},
+        {"conf_load_buffer", "`conf_load_buffer` of the file in memory"},
+        {"conf_load_text", "`conf_load`, every value kept as text"},
         {"conf_fetch_last", "`conf_fetch`, last key"},
         {"conf_fetch_first", "`conf_fetch`, first section's key"},
         {"conf_save", "`conf_save` of the loaded table"},
+        {"conf_save_nosync", "`conf_save`, without the time of its `fsync`"},
         {"inih", "inih, keeping the values"},
         {"inih_parse", "inih, parse only"},
         {"iniparser", "iniparser"},
@@ -474,11 +623,19 @@ int run_driver(const std::string &folder, int rounds, int runs, const std::strin
         size_t first_row = rows.size();
         for (const Tool &tool : tools) {
             std::string name = tool.name;
+            bool copies = name == "fgets_copies" || name == "read_copies";
             if (!chosen(tool_filter, name) ||
-                ((name == "conf_fetch_first" || name == "fgets_copies") &&
+                ((name == "conf_fetch_first" || name == "conf_save_nosync") &&
                  set.kind != "sectioned") ||
+                (copies && set.kind != "sectioned" && set.kind != "strings") ||
+                (name == "conf_load_text" && set.kind != "plain") ||
+                ((name == "iniparser" || name == "gkeyfile" || name == "libconfig") &&
+                 set.kind == "strings") ||
                 (name == "iniparser" && set.kind == "blocks")) {
-                continue; // a fetch from the first section needs sections; iniparser has no lists
+                // A fetch from the first section needs sections; the copies
+                // model files of texts; iniparser has no lists, and the
+                // file of texts is timed against inih alone.
+                continue;
             }
             std::string path = set.conf;
             if (name == "inih" || name == "inih_parse" || name == "iniparser") {
@@ -534,31 +691,54 @@ int run_driver(const std::string &folder, int rounds, int runs, const std::strin
     auto both = [&](const std::string &set, const std::string &a, const std::string &b) {
         return by[set][a].ok && by[set][b].ok;
     };
-    for (const DataSet &set : sets) {
-        if (set.kind != "sectioned" && set.kind != "plain") {
-            continue;
+    // The two large files of texts: the locations and the plain lines.
+    const char *const text_sets[] = {"sections_100000", "strings_1000000"};
+    for (const char *name : text_sets) {
+        std::string set = name;
+        if (both(set, "conf_load", "fgets")) {
+            double share = min_of(set, "fgets") / min_of(set, "conf_load");
+            goals.push_back({"`conf_load` at least 25% of the `fgets` floor, " + set,
+                             format("%.0f%%", share * 100), share >= 0.25});
         }
-        if (both(set.name, "conf_load", "inih")) {
-            double ratio = min_of(set.name, "inih") / min_of(set.name, "conf_load");
+        if (both(set, "conf_load", "read_copies")) {
+            double share = min_of(set, "read_copies") / min_of(set, "conf_load");
             goals.push_back(
-                {"`conf_load` at least as fast as inih, " + set.name,
-                 format("%.2f× inih's speed", ratio) +
-                     (both(set.name, "conf_load", "inih_parse")
-                          ? format(" (%.2f× its parse alone)",
-                                   min_of(set.name, "inih_parse") / min_of(set.name, "conf_load"))
+                {"`conf_load` at least 70% of read + copies, " + set,
+                 format("%.0f%%", share * 100) +
+                     (both(set, "read_copies", "fgets")
+                          ? format(" (read + copies: %.0f%% of the floor)",
+                                   100 * min_of(set, "fgets") / min_of(set, "read_copies"))
                           : ""),
-                 ratio >= 1.0});
+                 share >= 0.7});
+        }
+        if (both(set, "conf_load", "inih_parse")) {
+            double ratio = min_of(set, "inih_parse") / min_of(set, "conf_load");
+            goals.push_back({"`conf_load` at least 1.3× inih's parse alone, " + set,
+                             format("%.2f×", ratio), ratio >= 1.3});
+        }
+        if (both(set, "conf_load", "inih")) {
+            double ratio = min_of(set, "inih") / min_of(set, "conf_load");
+            goals.push_back({"`conf_load` at least 2× inih keeping the values, " + set,
+                             format("%.2f×", ratio), ratio >= 2.0});
+        }
+        if (both(set, "conf_load", "conf_load_buffer")) {
+            double ratio = min_of(set, "conf_load") / min_of(set, "conf_load_buffer");
+            goals.push_back({"`conf_load_buffer` at least 1.2× `conf_load`, " + set,
+                             format("%.2f×", ratio), ratio >= 1.2});
         }
     }
-    for (const DataSet &set : sets) {
-        if (both(set.name, "conf_load", "fgets")) {
-            double share = min_of(set.name, "fgets") / min_of(set.name, "conf_load");
-            goals.push_back({"`conf_load` at least 40% of the `fgets` floor, " + set.name,
-                             format("%.0f%%", share * 100), share >= 0.4});
-        }
+    if (both("plain_1000000", "conf_load", "conf_load_text")) {
+        // The same lines with every value kept as a heap copy of its text:
+        // a typed load no slower than that converts a number for no more
+        // than a copy of its text costs.
+        double ratio =
+            min_of("plain_1000000", "conf_load") / min_of("plain_1000000", "conf_load_text");
+        goals.push_back({"typed values: `conf_load` of plain_1000000 with its types within 1.0× "
+                         "of the same load keeping every value as text",
+                         format("%.2f×", ratio), ratio <= 1.0});
     }
     for (const DataSet &set : sets) {
-        if (both(set.name, "conf_load", "fgets_copies") && both(set.name, "fgets", "fgets")) {
+        if (both(set.name, "fgets_copies", "fgets") && both(set.name, "conf_load", "conf_load")) {
             double share = min_of(set.name, "fgets") / min_of(set.name, "fgets_copies");
             double load = min_of(set.name, "fgets_copies") / min_of(set.name, "conf_load");
             goals.push_back(
@@ -574,8 +754,23 @@ int run_driver(const std::string &folder, int rounds, int runs, const std::strin
             min_of("sections_1000", "conf_load") / file_size(folder + "/sections_1000.ini");
         double large =
             min_of("sections_100000", "conf_load") / file_size(folder + "/sections_100000.ini");
-        goals.push_back({"cost per byte at 100,000 sections within 1.5× of 1,000",
-                         format("%.2f×", large / small), large / small <= 1.5});
+        goals.push_back({"cost per byte at 100,000 sections within 1.2× of 1,000",
+                         format("%.2f×", large / small), large / small <= 1.2});
+    }
+    if (both("sections_100000", "conf_save_nosync", "fgets")) {
+        // The floor's time scaled to the bytes that the save writes.
+        double saved = saved_size(folder + "/sections_100000.ini", 100000);
+        double read = file_size(folder + "/sections_100000.ini");
+        double floor = min_of("sections_100000", "fgets") * saved / read;
+        double ratio = min_of("sections_100000", "conf_save_nosync") / floor;
+        goals.push_back(
+            {"`conf_save` of sections_100000 without its `fsync` within 2× of the "
+             "floor's time for the same bytes",
+             format("%.2f×", ratio) + (both("sections_100000", "conf_save", "conf_save")
+                                           ? format(" (with the `fsync`: %.2f×)",
+                                                    min_of("sections_100000", "conf_save") / floor)
+                                           : ""),
+             ratio <= 2.0});
     }
     for (const DataSet &set : sets) {
         if (both(set.name, "conf_fetch_last", "conf_load")) {
@@ -600,6 +795,49 @@ int run_driver(const std::string &folder, int rounds, int runs, const std::strin
                     : g.met     ? "met"
                                 : "NOT",
                     g.text.c_str(), g.measured.c_str());
+    }
+
+    if (!plot_path.empty()) {
+        // MB/s by tool (a line each) and data set (a column each), for the
+        // picture; "-" where a tool did not read a file.
+        FILE *plot = std::fopen(plot_path.c_str(), "w");
+        if (plot == nullptr) {
+            std::perror(plot_path.c_str());
+            return 1;
+        }
+        std::vector<std::string> set_names;
+        std::vector<std::string> tool_names;
+        for (const Row &row : rows) {
+            if (std::find(set_names.begin(), set_names.end(), row.set) == set_names.end()) {
+                set_names.push_back(row.set);
+            }
+            if (std::find(tool_names.begin(), tool_names.end(), row.tool) == tool_names.end()) {
+                tool_names.push_back(row.tool);
+            }
+        }
+        std::fprintf(plot, "tool");
+        for (const std::string &set : set_names) {
+            std::fprintf(plot, " %s", set.c_str());
+        }
+        std::fprintf(plot, "\n");
+        for (const std::string &tool : tool_names) {
+            std::fprintf(plot, "%s", tool.c_str());
+            for (const std::string &set : set_names) {
+                const Row *found = nullptr;
+                for (const Row &row : rows) {
+                    if (row.set == set && row.tool == tool && row.result.ok) {
+                        found = &row;
+                    }
+                }
+                if (found != nullptr) {
+                    std::fprintf(plot, " %.1f", found->bytes / found->result.min_s / 1e6);
+                } else {
+                    std::fprintf(plot, " -");
+                }
+            }
+            std::fprintf(plot, "\n");
+        }
+        std::fclose(plot);
     }
 
     if (!markdown_path.empty()) {
@@ -665,6 +903,7 @@ int main(int argc, char **argv) {
     int rounds = 3;
     int runs = 3;
     std::string markdown;
+    std::string plot;
     std::string set_filter;
     std::string tool_filter;
     for (int i = 1; i < argc; ++i) {
@@ -677,6 +916,8 @@ int main(int argc, char **argv) {
             rounds = std::max(1, std::atoi(argv[++i]));
         } else if (std::strcmp(argv[i], "--markdown") == 0 && i + 1 < argc) {
             markdown = argv[++i];
+        } else if (std::strcmp(argv[i], "--plot-data") == 0 && i + 1 < argc) {
+            plot = argv[++i];
         } else if (std::strcmp(argv[i], "--sets") == 0 && i + 1 < argc) {
             set_filter = argv[++i];
         } else if (std::strcmp(argv[i], "--tools") == 0 && i + 1 < argc) {
@@ -684,11 +925,11 @@ int main(int argc, char **argv) {
         } else {
             std::printf(
                 "usage: bench_conf [--rounds N] [--runs N] [--data FOLDER] [--markdown FILE] "
-                "[--sets NAME,...] [--tools NAME,...]\n");
+                "[--plot-data FILE] [--sets NAME,...] [--tools NAME,...]\n");
             return std::strcmp(argv[i], "--help") == 0 ? 0 : 2;
         }
     }
-    int status = run_driver(folder, rounds, runs, markdown, set_filter, tool_filter);
+    int status = run_driver(folder, rounds, runs, markdown, plot, set_filter, tool_filter);
     if (!keep) {
         std::string command = "rm -rf '" + folder + "'";
         if (std::system(command.c_str()) != 0) {

@@ -246,6 +246,23 @@ DataSet blocks(const std::string &folder, int block_count, int values) {
     return set;
 }
 
+// Plain lines of text values alone: `lines` lines over the four list keys
+// of the blocks, every value a short word appended to its key's list, and
+// the `checksum` line. inih reads the same file.
+DataSet strings(const std::string &folder, int lines) {
+    DataSet set;
+    set.name = "strings_" + std::to_string(lines);
+    set.kind = "strings";
+    set.conf = folder + "/" + set.name + ".ini";
+    set.ini = set.conf;
+    Output conf(set.conf);
+    for (int i = 0; i + 1 < lines; ++i) {
+        conf.print("%s = item-%07d\n", block_keys[i % 4], i);
+    }
+    conf.put("checksum = 7\n");
+    return set;
+}
+
 } // namespace
 
 std::vector<DataSet> write_data_sets(const std::string &folder) {
@@ -254,6 +271,7 @@ std::vector<DataSet> write_data_sets(const std::string &folder) {
         sets.push_back(sectioned(folder, sections));
     }
     sets.push_back(plain(folder, 1000000));
+    sets.push_back(strings(folder, 1000000));
     sets.push_back(long_line(folder, 10000000));
     sets.push_back(blocks(folder, 100, 10000));
     return sets;

@@ -16,7 +16,7 @@ extern const char *const block_keys[4];
 
 struct DataSet {
     std::string name;      // e.g. "sections_1000"
-    std::string kind;      // "sectioned", "plain", "long_line" or "blocks"
+    std::string kind;      // "sectioned", "plain", "long_line", "blocks" or "strings"
     int sections = 0;      // sectioned: the number of sections
     std::string conf;      // the file in the library's format
     std::string ini;       // the same content for inih and iniparser ("" when none)

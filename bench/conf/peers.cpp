@@ -199,7 +199,7 @@ int inih_store_handler(void *user, const char *section, const char *name, const 
         store.blob = strdup(value);
         return store.blob != nullptr;
     }
-    if (store.kind == "blocks") {
+    if (store.kind == "blocks" || store.kind == "strings") {
         for (int k = 0; k < 4; ++k) {
             if (strcasecmp(name, block_keys[k]) == 0) {
                 return store.lists[k].append(value);

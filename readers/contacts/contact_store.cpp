@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
+
 namespace {
 
 using contacts_internal::Book;
@@ -60,6 +62,12 @@ int stand_in_contacts_load_file(const char *path, char *error, size_t error_size
             return -1;
         }
         std::string bytes;
+        // Room for the whole file at once, so that the text is not copied
+        // over again as it grows.
+        struct stat info {};
+        if (fstat(fileno(file), &info) == 0 && info.st_size > 0) {
+            bytes.reserve(static_cast<size_t>(info.st_size));
+        }
         char chunk[65536];
         size_t got;
         while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {

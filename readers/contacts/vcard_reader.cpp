@@ -37,6 +37,7 @@
 #include <cstdint>
 #include <cstring>
 #include <set>
+#include <string_view>
 
 namespace contacts_internal {
 
@@ -490,7 +491,7 @@ bool is_base64_text(const std::string &text) {
 // continues the one before unless that one is empty.
 class LineSource {
   public:
-    explicit LineSource(const std::string &text) : text_(text) {}
+    explicit LineSource(std::string_view text) : text_(text) {}
 
     // The next logical line; false at the end of the text. A line that
     // grows past vcard_max_line ends there, and too_long() then says so.
@@ -523,8 +524,16 @@ class LineSource {
         if (at_ >= text_.size()) {
             return false;
         }
-        size_t end = text_.find_first_of("\r\n", at_);
-        next_.assign(text_, at_, end == std::string::npos ? std::string::npos : end - at_);
+        // A plain scan: find_first_of looks each byte up in the set of
+        // two, a call per byte.
+        size_t end = at_;
+        while (end < text_.size() && text_[end] != '\r' && text_[end] != '\n') {
+            ++end;
+        }
+        next_.assign(text_.data() + at_, end - at_);
+        if (end == text_.size()) {
+            end = std::string::npos;
+        }
         ++number_;
         if (end == std::string::npos) {
             at_ = text_.size();
@@ -537,7 +546,7 @@ class LineSource {
         return true;
     }
 
-    const std::string &text_;
+    std::string_view text_;
     size_t at_ = 0;
     size_t number_ = 0; // of the line in next_, or of the last line read
     std::string next_;
@@ -549,7 +558,7 @@ class Reader {
   public:
     Reader(const std::string &source, Book &book) : source_(source), book_(book) {}
 
-    bool read(const std::string &text, std::string &error) {
+    bool read(std::string_view text, std::string &error) {
         LineSource lines(text);
         Line line;
         bool in_card = false;
@@ -619,6 +628,10 @@ class Reader {
   private:
     // "BEGIN:VCARD" or "END:VCARD", in any case.
     static bool is_marker(const std::string &line, const char *name) {
+        // Most lines are properties: their first letter tells them apart.
+        if (line.empty() || (line[0] & ~0x20) != name[0]) {
+            return false;
+        }
         size_t colon = line.find(':');
         if (colon == std::string::npos) {
             return false;
@@ -814,14 +827,15 @@ class Reader {
 
 bool read_vcards(const std::string &source, const unsigned char *data, std::size_t size, Book &book,
                  std::string &error) {
-    std::string text(reinterpret_cast<const char *>(data), size);
+    // Read where it lies: only UTF-16 text is converted into a copy.
+    std::string_view text(reinterpret_cast<const char *>(data), size);
+    std::string converted;
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-        text.erase(0, 3);
+        text.remove_prefix(3);
     } else if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0) {
         CharsetConverter converter;
-        std::string converted;
         const char *charset = text[0] == '\xFF' ? "UTF-16LE" : "UTF-16BE";
-        if (!converter.to_utf8(charset, text.substr(2), converted)) {
+        if (!converter.to_utf8(charset, std::string(text.substr(2)), converted)) {
             error = source + ": cannot convert the UTF-16 text";
             return false;
         }
