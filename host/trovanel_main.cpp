@@ -147,11 +147,17 @@ void add_run_options(CLI::App &command, RunRequest &request, bool &script_given,
 } // namespace
 
 // Reads the contacts file into the contact store; false after saying why.
+// A run reads it once: asked again for the same file (the choice of a
+// number, then the run), the store already holds it.
 bool host::load_contacts(const std::string &given, std::string &path) {
+    static std::string loaded;
     std::string why;
     if (!backend_contacts_file(given, path, why)) {
         error(why);
         return false;
+    }
+    if (!loaded.empty() && loaded == path) {
+        return true;
     }
     char message[512];
     if (stand_in_contacts_load_file(path.c_str(), message, sizeof message) != 0) {
@@ -165,6 +171,7 @@ bool host::load_contacts(const std::string &given, std::string &path) {
         error("the contacts file " + path + " holds no cards (BEGIN:VCARD ... END:VCARD)");
         return false;
     }
+    loaded = path;
     return true;
 }
 
