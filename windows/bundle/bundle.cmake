@@ -2,7 +2,7 @@
 # tone files, the example location file and contacts, the settings as a
 # .reg file, install.cmd and uninstall.cmd (with Windows line ends).
 #
-#   cmake -DBIN=DIR -DTONES=PROGRAM -DOUT=DIR -DBITS=64|32 -DVERSION=X.Y.Z -P bundle.cmake
+#   cmake -DBIN=DIR -DTONES=PROGRAM -DOUT=DIR -DBITS=64|32 -DVERSION=X.Y.Z [-DSTRIP=TOOL] -P bundle.cmake
 #
 # BIN holds the cross-built trovanel.exe, trovanel.dll and
 # trovanel_contacts.dll; TONES is a native trovanel_tones, which writes the
@@ -24,6 +24,13 @@ foreach(file trovanel.exe trovanel.dll trovanel_contacts.dll)
     message(FATAL_ERROR "no ${BIN}/${file}: build the Windows preset first")
   endif()
   file(COPY ${BIN}/${file} DESTINATION ${folder})
+  # Without the debugging sections (STRIP: the tool chain's strip, if given).
+  if(STRIP)
+    execute_process(COMMAND ${STRIP} ${folder}/${file} RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "${STRIP} ${folder}/${file} failed")
+    endif()
+  endif()
 endforeach()
 set(TROVANEL_BUNDLE_BITS ${BITS})
 set(TROVANEL_VERSION ${VERSION})
