@@ -150,16 +150,19 @@ static inline const char *conf_blanks_end(const char *text) {
     return text;
 }
 /* The line reader of a bare stream, one heap line at a time and nothing read
- * ahead of it; the loader and the fetch read through a ConfReader instead.
- * Returns the next physical line without its line feed, or null. When it
- * returns null, *status says why: CONF_OK at the end of the stream,
- * CONF_NO_MEMORY, or CONF_OPEN_FAILED for a stream that failed to read. */
+ * ahead of it: the loader's own ConfReader reading one line at a time, with
+ * the line copied out. Returns the next physical line without its line
+ * feed, or null. When it returns null, *status says why: CONF_OK at the end
+ * of the stream, CONF_NO_MEMORY, or CONF_OPEN_FAILED for a stream that
+ * failed to read. */
 char *read_line(FILE *stream, ConfError *status);
 /* Returns the first non-blank character of the next line that is neither
  * blank nor a comment, with the whole line in *slot; counts every physical
  * line in *line_number. Null at the end or on a failure (see read_line). */
 const char *next_line(FILE *stream, char **slot, int *line_number, ConfError *status);
 const char *get_token(const char *text, char **slot, TokenKind kind);
+/* get_token is find_token with the token copied to the heap; the loader
+ * and the fetch use find_token and cut_token themselves. */
 /* get_token without an allocation: the token is copied into out, which has
  * room for the text's length plus one, and its length goes to *length
  * (unless null). Null, with out undefined, for a malformed token. */
@@ -180,6 +183,7 @@ typedef struct ConfReader {
     const char *memory; /* with no stream: memory_size bytes, */
     size_t memory_size; /* of which memory_used are read */
     size_t memory_used;
+    int one_line_at_a_time; /* read no byte past the current line */
     int line_number;
     ConfError read_status;
     char *buffer;    /* bytes [start, end) are read and not yet handed out */
@@ -198,6 +202,10 @@ typedef struct ConfReader {
 void conf_reader_init(ConfReader *reader, const char *file, FILE *stream);
 /* The same for size bytes at data (not copied; they need no terminator). */
 void conf_reader_init_buffer(ConfReader *reader, const char *file, const char *data, size_t size);
+/* The next physical line, terminated in the reader's buffer, with the
+ * number of its bytes (which may hold a NUL of the file) in *span; null at
+ * the end or on a failure (read_status). conf_reader_next is built on it. */
+char *conf_reader_physical_line(ConfReader *reader, size_t *span);
 /* Releases the buffers; the stream stays open. */
 void conf_reader_release(ConfReader *reader);
 /* The first non-blank character of the next line that is neither blank nor

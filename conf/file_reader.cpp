@@ -117,6 +117,15 @@ char *next_physical_line(ConfReader *reader, size_t *span) {
                 memcpy(data + reader->end, reader->memory + reader->memory_used, got);
             }
             reader->memory_used += got;
+        } else if (reader->one_line_at_a_time) {
+            // Up to the next line feed, and not a byte further.
+            int c = 0;
+            while (got < room && (c = getc(reader->stream)) != EOF) {
+                data[reader->end + got++] = static_cast<char>(c);
+                if (c == '\n') {
+                    break;
+                }
+            }
         } else {
             got = fread(data + reader->end, 1, room, reader->stream);
         }
@@ -134,6 +143,10 @@ char *next_physical_line(ConfReader *reader, size_t *span) {
 } // namespace
 
 namespace conf_internal {
+
+char *conf_reader_physical_line(ConfReader *reader, size_t *span) {
+    return next_physical_line(reader, span);
+}
 
 void conf_reader_init(ConfReader *reader, const char *file, FILE *stream) {
     memset(reader, 0, sizeof *reader);

@@ -88,19 +88,15 @@ const char *follower(const char *after, TokenKind kind) {
 
 namespace conf_internal {
 
+// The loader's own find_token, with the token copied to the heap.
 const char *get_token(const char *text, char **slot, TokenKind kind) {
     *slot = nullptr;
-    if (!known_kind(kind)) {
-        return nullptr;
-    }
     const char *start = nullptr;
-    const char *end = nullptr;
-    const char *after = nullptr;
-    if (!scan_token(text, kind, &start, &end, &after)) {
+    size_t length = 0;
+    const char *result = find_token(text, &start, &length, kind);
+    if (result == nullptr) {
         return nullptr;
     }
-
-    size_t length = static_cast<size_t>(end - start);
     auto *token = static_cast<char *>(conf_malloc(length + 1));
     if (token == nullptr) {
         conf_report_error(CONF_NO_MEMORY, "unknown", 0, "");
@@ -108,12 +104,6 @@ const char *get_token(const char *text, char **slot, TokenKind kind) {
     }
     memcpy(token, start, length);
     token[length] = '\0';
-
-    const char *result = follower(after, kind);
-    if (result == nullptr) {
-        free(token);
-        return nullptr;
-    }
     *slot = token;
     return result;
 }

@@ -6,11 +6,6 @@
 
 namespace {
 
-void record(ConfError code, const char *file, int line, const char *text) {
-    conf_reports().push_back({code, file != nullptr ? file : "(null)", line,
-                              text != nullptr ? std::optional<std::string>(text) : std::nullopt});
-}
-
 const char *const names[FuzzTable::entries] = {
     "flag",      "name",     "count",    "size",         "offset", "total",
     "items",     "ratio",    "scale",    "colors",       "x",      "country_code",
@@ -41,27 +36,13 @@ template <typename T> T read_as(const void *p) {
 
 } // namespace
 
-std::vector<ConfReport> &conf_reports() {
-    static std::vector<ConfReport> recorded;
-    return recorded;
-}
-
 void conf_start_recording() {
     static bool installed = false;
     if (!installed) {
-        conf_set_error_handler(record);
+        conf_set_error_handler(conf_report_recorder::record);
         installed = true;
     }
     conf_reports().clear();
-}
-
-std::string describe(const std::vector<ConfReport> &reports) {
-    std::string text;
-    for (const ConfReport &r : reports) {
-        text += "report " + std::to_string(r.code) + " " + r.file + "(" + std::to_string(r.line) +
-                "): " + (r.text ? "\"" + *r.text + "\"" : "(no text)") + "\n";
-    }
-    return text;
 }
 
 std::vector<std::string> physical_lines(const std::string &bytes) {

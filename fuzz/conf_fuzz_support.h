@@ -5,6 +5,7 @@
 #ifndef TROVANEL_CONF_FUZZ_SUPPORT_H
 #define TROVANEL_CONF_FUZZ_SUPPORT_H
 
+#include "../tests/support/conf_report_recorder.h"
 #include "conf.h"
 #include "fuzz_support.h"
 
@@ -26,18 +27,15 @@
                "leak:convert_and_store\nleak:append_to_list\n";                                    \
     }
 
-struct ConfReport {
-    ConfError code;
-    std::string file;
-    int line;
-    std::optional<std::string> text;
-};
+using ConfReport = conf_report_recorder::Report;
+using conf_report_recorder::describe;
 
 // Every report through the installed handler since the last clear.
-std::vector<ConfReport> &conf_reports();
+inline std::vector<ConfReport> &conf_reports() {
+    return conf_report_recorder::reports();
+}
 // Installs the recording handler (once) and clears the record.
 void conf_start_recording();
-std::string describe(const std::vector<ConfReport> &reports);
 
 // The lines a file of these bytes holds as the line reader returns them:
 // split at each line feed, a last line without one kept, each cut at its

@@ -104,14 +104,15 @@ bool fill(FuzzInput &input, ParamType type, void *value) {
     }
 }
 
-// What the loader must give back for a saved value.
-void expect_loaded(ParamType type, const void *saved, void *expected) {
+// What the loader must give back for a saved value. A per-section boolean
+// that its section never set (-1) is left out, and so comes back unset.
+void expect_loaded(ParamType type, ConfLayout layout, const void *saved, void *expected) {
     std::memcpy(expected, saved, element_size(type));
     char printed[512];
     if (type == PARAM_BOOL) {
         std::int32_t v;
         std::memcpy(&v, saved, sizeof v);
-        v = v != 0 ? 1 : 0;
+        v = layout == CONF_SECTIONED && v == -1 ? -1 : v != 0 ? 1 : 0;
         std::memcpy(expected, &v, sizeof v);
     } else if (type == PARAM_FLOAT) {
         float v;
@@ -204,7 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                                  ? static_cast<const void *>(&loaded.storage[e])
                                  : static_cast<const char *>(loaded.array(e)) + offset;
             std::uint64_t expected = 0;
-            expect_loaded(type, was, &expected);
+            expect_loaded(type, layout, was, &expected);
             FUZZ_CHECK(same_value(type, is, &expected),
                        std::string(saved.table[e].name) + " in section " + std::to_string(s) +
                            " was " + show_value(type, was) + ", came back as " +

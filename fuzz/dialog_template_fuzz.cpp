@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             FUZZ_CHECK(item.class_name.kind != TemplateName::none, "an item without a class");
         }
         if (parsed.items.size() <= 64) {
-            ui_test_reset();
+            stand_in_ui_reset();
             INT_PTR ended = DialogBoxIndirectParamW(nullptr, static_cast<LPCDLGTEMPLATEW>(copy),
                                                     nullptr, end_at_once, 0);
             FUZZ_CHECK(ended == end_code || ended == -1,

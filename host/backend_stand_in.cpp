@@ -192,7 +192,7 @@ const int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
 // process as it would have. (The terminal front end, while it shows a
 // dialog, puts the terminal back before it passes the signal on to here.)
 extern "C" void on_ending_signal(int sig) {
-    sound_keep_recording_on_signal();
+    stand_in_sound_keep_recording_on_signal();
     static const char line[] = "\ntrovanel: interrupted\n";
     ssize_t ignored = write(STDERR_FILENO, line, sizeof line - 1);
     (void)ignored;
@@ -274,20 +274,20 @@ int set_up(const RunRequest &request, bool &recording_asked) {
                                                         : "";
     std::string record = options().record;
     recording_asked = !record.empty();
-    sound_set_audio_device(named.empty() ? "default" : named);
-    if (!sound_audio_device_opens(why)) {
+    stand_in_sound_set_audio_device(named.empty() ? "default" : named);
+    if (!stand_in_sound_audio_device_opens(why)) {
         if (!named.empty()) {
             error("the audio device " + named + " cannot be used: " + why);
             return exit_setup;
         }
-        sound_set_audio_device("null");
+        stand_in_sound_set_audio_device("null");
         if (record.empty()) {
             record = "trovanel-dial.wav";
         }
         note("no audio device (" + why + "); the dial plays to the null device" +
              (options().record.empty() ? " and is recorded to " + record : ""));
     }
-    if (!record.empty() && !sound_start_recording(record, why)) {
+    if (!record.empty() && !stand_in_sound_start_recording(record, why)) {
         if (recording_asked) {
             error("cannot record to " + record + ": " + why);
             return exit_setup;
@@ -311,7 +311,7 @@ int set_up(const RunRequest &request, bool &recording_asked) {
              "location), every box with its default button");
     }
     report_start(settings.tone_delay);
-    sound_set_observer(observe_sound);
+    stand_in_sound_set_observer(observe_sound);
     stand_in_ui_set_box_observer(observe_box);
     stand_in_ui_set_dialog_observer(observe_dialog);
     return exit_ok;
@@ -320,7 +320,7 @@ int set_up(const RunRequest &request, bool &recording_asked) {
 // Completes the recording and says where it went; an exit code when the
 // recording that was asked for failed.
 int finish_recording(bool asked) {
-    RecordingEnd end = sound_finish_recording();
+    RecordingEnd end = stand_in_sound_finish_recording();
     switch (end.outcome) {
     case Recording::kept:
         note("recorded to " + end.target);
@@ -491,14 +491,14 @@ RunResult backend_run(const RunRequest &request) {
     bool recording_asked = false;
     result.setup_exit = set_up(request, recording_asked);
     if (result.setup_exit != 0) {
-        sound_finish_recording();
+        stand_in_sound_finish_recording();
         return result;
     }
     LoadedModule module;
     std::string why;
     if (!load_module(request.module, module, why)) {
         error(why);
-        sound_finish_recording();
+        stand_in_sound_finish_recording();
         result.setup_exit = exit_setup;
         return result;
     }
@@ -508,7 +508,7 @@ RunResult backend_run(const RunRequest &request) {
     }
     result.result = module.command(nullptr, request.item_type, request.item_count, items.data());
     unload_module(module);
-    for (const SoundCall &call : sound_calls()) {
+    for (const SoundCall &call : stand_in_sound_calls()) {
         if (call.kind == SoundCall::play && !call.result) {
             report_tone_failed(call.host_path, call.failure);
         }

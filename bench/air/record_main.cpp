@@ -66,10 +66,10 @@ int main(int argc, char **argv) {
     set_device_root(tones);
     std::strcpy(command_settings.sound_folder, "\\");
     command_settings.tone_delay = static_cast<uint32_t>(delay);
-    sound_set_audio_device("null");
-    sound_set_virtual_clock(true);
+    stand_in_sound_set_audio_device("null");
+    stand_in_sound_set_virtual_clock(true);
     std::string reason;
-    if (!sound_start_recording(out, reason)) {
+    if (!stand_in_sound_start_recording(out, reason)) {
         std::fprintf(stderr, "air_record: %s\n", reason.c_str());
         return 1;
     }
@@ -77,11 +77,11 @@ int main(int argc, char **argv) {
         const int result = play_dtmf_symbol(symbol);
         if (result != 0) {
             std::fprintf(stderr, "air_record: '%c' gave %d\n", symbol, result);
-            sound_stop_recording();
+            stand_in_sound_stop_recording();
             return 1;
         }
     }
-    if (!sound_stop_recording()) {
+    if (!stand_in_sound_stop_recording()) {
         std::fprintf(stderr, "air_record: cannot write %s\n", out.c_str());
         return 1;
     }

@@ -123,11 +123,11 @@ int main(int argc, char **argv) {
     }
     const double vcard_ms = ms_since(load_start, Clock::now());
 
-    sound_control_reset();
+    stand_in_sound_reset();
     set_device_root(root.string());
-    sound_set_audio_device("null");
-    sound_set_virtual_clock(true);
-    sound_set_observer(note_first_play);
+    stand_in_sound_set_audio_device("null");
+    stand_in_sound_set_virtual_clock(true);
+    stand_in_sound_set_observer(note_first_play);
     stand_in_registry_reset();
     stand_in_registry_set_dword(HKEY_LOCAL_MACHINE, L"Software\\Apps\\Trovanel", L"tonedelay", 0);
     command_settings_reset();
@@ -139,20 +139,20 @@ int main(int argc, char **argv) {
         "select 1001 1; select 1002 " + std::to_string(locations - 1) + "; press 1";
     std::vector<double> to_first, whole, load;
     for (int run = 0; run < count; ++run) {
-        ui_test_reset();
-        object_model_reset();
-        if (!ui_test_script(script).empty()) {
+        stand_in_ui_reset();
+        stand_in_object_model_reset();
+        if (!stand_in_ui_test_script(script).empty()) {
             std::fprintf(stderr, "bench_first_tone: the dialog script was refused\n");
             return 1;
         }
-        sound_clear_calls();
+        stand_in_sound_clear_calls();
         played = false;
         const auto start = Clock::now();
         CePimCommand(reinterpret_cast<HWND>(0x1234), 0, 1, &contact);
         const auto end = Clock::now();
-        if (!played || !ui_test_boxes().empty()) {
+        if (!played || !stand_in_ui_boxes().empty()) {
             std::fprintf(stderr, "bench_first_tone: the command did not dial (%zu boxes)\n",
-                         ui_test_boxes().size());
+                         stand_in_ui_boxes().size());
             return 1;
         }
         to_first.push_back(ms_since(start, first_play));
@@ -177,8 +177,8 @@ int main(int argc, char **argv) {
             std::free(array);
         }
     }
-    sound_set_observer(nullptr);
-    sound_control_reset();
+    stand_in_sound_set_observer(nullptr);
+    stand_in_sound_reset();
 
     const Stats first = stats(to_first);
     const Stats all = stats(whole);

@@ -41,7 +41,9 @@ Stats measure(int count, const std::function<bool()> &step) {
         const auto start = Clock::now();
         if (!step()) {
             std::fprintf(stderr, "bench_tone_cost: a step failed: %s\n",
-                         sound_calls().empty() ? "" : sound_calls().back().failure.c_str());
+                         stand_in_sound_calls().empty()
+                             ? ""
+                             : stand_in_sound_calls().back().failure.c_str());
             std::exit(1);
         }
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
@@ -95,7 +97,7 @@ int main(int argc, char **argv) {
                           << "pcm.null { type null }\n";
     setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
     set_device_root(root.string());
-    sound_set_virtual_clock(true);
+    stand_in_sound_set_virtual_clock(true);
 
     Sound sound;
     if (!read_wav_file((wav / "5.wav").string(), sound, error)) {
@@ -117,12 +119,12 @@ int main(int argc, char **argv) {
                options.ms);
     }
     for (const char *device : {"default", "tap_file", "null"}) {
-        sound_set_audio_device(device);
+        stand_in_sound_set_audio_device(device);
         const std::string what = std::string("play_dtmf_symbol('5') on '") + device + "'";
         report(what.c_str(),
                measure(count,
                        [] {
-                           sound_clear_calls();
+                           stand_in_sound_clear_calls();
                            return play_dtmf_symbol('5') == 0;
                        }),
                options.ms);

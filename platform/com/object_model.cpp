@@ -287,23 +287,23 @@ extern "C" HRESULT WINAPI CoCreateInstance(REFCLSID rclsid, LPUNKNOWN outer, DWO
     return S_OK;
 }
 
-void object_model_set_failures(const ObjectModelFailures &chosen) {
+void stand_in_object_model_set_failures(const ObjectModelFailures &chosen) {
     failures = chosen;
 }
 
-const std::vector<std::string> &object_model_calls() {
+const std::vector<std::string> &stand_in_object_model_calls() {
     return calls;
 }
 
-int object_model_live_objects() {
+int stand_in_object_model_live_objects() {
     return static_cast<int>(live_objects.size());
 }
 
-int object_model_live_strings() {
+int stand_in_object_model_live_strings() {
     return static_cast<int>(live_strings.size());
 }
 
-void object_model_reset() {
+void stand_in_object_model_reset() {
     failures = ObjectModelFailures{};
     calls.clear();
 }

@@ -19,18 +19,18 @@ struct ObjectModelFailures {
     HRESULT property_result = S_OK;
 };
 
-void object_model_set_failures(const ObjectModelFailures &failures);
+void stand_in_object_model_set_failures(const ObjectModelFailures &failures);
 
 // Every call made on the model since the last reset, in order, e.g.
 // "CoCreateInstance", "Logon(0)", "GetItemFromOid(3)", "get_FirstName",
 // "SysFreeString(FirstName)", "Item.Release", "Logoff", "Application.Release".
-const std::vector<std::string> &object_model_calls();
+const std::vector<std::string> &stand_in_object_model_calls();
 
 // Objects and strings handed out and not yet released.
-int object_model_live_objects();
-int object_model_live_strings();
+int stand_in_object_model_live_objects();
+int stand_in_object_model_live_strings();
 
 // Back to no failures, an empty record; objects still held stay valid.
-void object_model_reset();
+void stand_in_object_model_reset();
 
 #endif

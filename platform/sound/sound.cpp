@@ -118,20 +118,20 @@ extern "C" void WINAPI Sleep(DWORD dwMilliseconds) {
     }
 }
 
-std::string sound_audio_device() {
+std::string stand_in_sound_audio_device() {
     return state().audio_device;
 }
 
-void sound_set_audio_device(const std::string &name) {
+void stand_in_sound_set_audio_device(const std::string &name) {
     state().audio_device = name;
 }
 
-bool sound_audio_device_opens(std::string &reason) {
+bool stand_in_sound_audio_device_opens(std::string &reason) {
     return alsa_device_opens(state().audio_device, reason);
 }
 
-bool sound_start_recording(const std::string &host_path, std::string &reason, int rate,
-                           int channels) {
+bool stand_in_sound_start_recording(const std::string &host_path, std::string &reason, int rate,
+                                    int channels) {
     if (rate < 1000 || rate > 192000 || channels < 1 || channels > 2) {
         reason = "a recording is mono or stereo at 1 kHz to 192 kHz";
         return false;
@@ -139,11 +139,11 @@ bool sound_start_recording(const std::string &host_path, std::string &reason, in
     return state().recording.open(host_path, rate, channels, reason);
 }
 
-bool sound_stop_recording() {
-    return sound_finish_recording().outcome != Recording::failed;
+bool stand_in_sound_stop_recording() {
+    return stand_in_sound_finish_recording().outcome != Recording::failed;
 }
 
-RecordingEnd sound_finish_recording() {
+RecordingEnd stand_in_sound_finish_recording() {
     Recording &recording = state().recording;
     RecordingEnd end;
     end.target = recording.target();
@@ -154,31 +154,31 @@ RecordingEnd sound_finish_recording() {
     return end;
 }
 
-void sound_keep_recording_on_signal() {
+void stand_in_sound_keep_recording_on_signal() {
     state().recording.keep_on_signal();
 }
 
-void sound_set_virtual_clock(bool on) {
+void stand_in_sound_set_virtual_clock(bool on) {
     state().virtual_clock = on;
 }
 
-uint64_t sound_virtual_ms() {
+uint64_t stand_in_sound_virtual_ms() {
     return state().virtual_ms;
 }
 
-const std::vector<SoundCall> &sound_calls() {
+const std::vector<SoundCall> &stand_in_sound_calls() {
     return state().calls;
 }
 
-void sound_set_observer(SoundObserver observer) {
+void stand_in_sound_set_observer(SoundObserver observer) {
     state().observer = observer;
 }
 
-void sound_clear_calls() {
+void stand_in_sound_clear_calls() {
     state().calls.clear();
 }
 
-void sound_control_reset() {
+void stand_in_sound_reset() {
     SoundState &s = state();
     s.recording.close();
     s.calls.clear();

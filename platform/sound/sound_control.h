@@ -28,18 +28,18 @@ struct SoundCall {
 
 // The ALSA playback device: TROVANEL_AUDIO_DEVICE when it is set, else
 // "default", until set.
-std::string sound_audio_device();
-void sound_set_audio_device(const std::string &name);
+std::string stand_in_sound_audio_device();
+void stand_in_sound_set_audio_device(const std::string &name);
 // true when the audio device opens; false with why in reason.
-bool sound_audio_device_opens(std::string &reason);
+bool stand_in_sound_audio_device_opens(std::string &reason);
 
 // Starts recording the dial for a WAV file at host_path (16-bit PCM of the
 // given rate and channels): every sound that plays, and every Sleep as
 // silence, as recording.h describes (a temporary file that takes the
 // target's place at the end when it holds a sound). false, with why in
 // reason, when it cannot be created.
-bool sound_start_recording(const std::string &host_path, std::string &reason, int rate = 8000,
-                           int channels = 1);
+bool stand_in_sound_start_recording(const std::string &host_path, std::string &reason,
+                                    int rate = 8000, int channels = 1);
 
 // How the recording ended.
 struct RecordingEnd {
@@ -49,32 +49,32 @@ struct RecordingEnd {
     unsigned sounds = 0;
     unsigned pauses_cut = 0;
 };
-// Completes the recording. Also done at exit and by sound_control_reset.
-RecordingEnd sound_finish_recording();
-// As sound_finish_recording; false when writing it failed.
-bool sound_stop_recording();
+// Completes the recording. Also done at exit and by stand_in_sound_reset.
+RecordingEnd stand_in_sound_finish_recording();
+// As stand_in_sound_finish_recording; false when writing it failed.
+bool stand_in_sound_stop_recording();
 // Async-signal-safe: for a process about to end by a signal, the recording
 // takes the target's place as far as it went when it holds a sound, or is
 // removed; the recording is then over.
-void sound_keep_recording_on_signal();
+void stand_in_sound_keep_recording_on_signal();
 
 // With the virtual clock on, Sleep costs no real time; its milliseconds are
 // added up. PlaySoundW still takes as long as the device takes to play the
 // sound (no time at all on the null and capture devices). Off by default.
-void sound_set_virtual_clock(bool on);
-uint64_t sound_virtual_ms();
+void stand_in_sound_set_virtual_clock(bool on);
+uint64_t stand_in_sound_virtual_ms();
 
 // The record of calls since the last reset or clear.
-const std::vector<SoundCall> &sound_calls();
-void sound_clear_calls();
+const std::vector<SoundCall> &stand_in_sound_calls();
+void stand_in_sound_clear_calls();
 
 // Called before each PlaySoundW plays (with the path asked for) and before
 // each Sleep waits, so a host can show the dial as it goes; null for none.
 using SoundObserver = void (*)(const SoundCall &call);
-void sound_set_observer(SoundObserver observer);
+void stand_in_sound_set_observer(SoundObserver observer);
 
 // Back to the start: record cleared, virtual clock off and at 0, recording
 // completed, device root and audio device as the environment gives them.
-void sound_control_reset();
+void stand_in_sound_reset();
 
 #endif

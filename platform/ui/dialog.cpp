@@ -14,7 +14,6 @@ namespace ui_internal {
 namespace {
 
 struct UiState {
-    bool scripted = false;
     bool fail_next = false;
     std::function<void(HWND)> hook;
     std::vector<UiBoxRecord> boxes;
@@ -190,7 +189,7 @@ INT_PTR run_dialog(const void *data, std::size_t size, HWND owner, DLGPROC proce
         observe_dialog(L"", false, false, -1);
         return -1;
     }
-    if (!s.scripted && !terminal_open()) {
+    if (!scripted_front_end() && !terminal_open()) {
         observe_dialog(parsed.caption, false, false, -1);
         return -1;
     }
@@ -221,7 +220,7 @@ INT_PTR run_dialog(const void *data, std::size_t size, HWND owner, DLGPROC proce
         }
         if (!dialog->ended) {
             shown = true;
-            if (s.scripted) {
+            if (scripted_front_end()) {
                 script_run_dialog(dialog);
             } else {
                 terminal_run_dialog(dialog);
@@ -240,120 +239,6 @@ INT_PTR run_dialog(const void *data, std::size_t size, HWND owner, DLGPROC proce
 }
 
 } // namespace
-
-void use_scripted_front_end(bool scripted) {
-    state().scripted = scripted;
-}
-bool scripted_front_end() {
-    return state().scripted;
-}
-
-void user_press(Window *dialog, int id) {
-    Window *control = find_child(dialog, id);
-    WPARAM wparam =
-        static_cast<WPARAM>(static_cast<WORD>(id)) | (static_cast<WPARAM>(ui_bn_clicked) << 16);
-    call_procedure(dialog, WM_COMMAND, wparam,
-                   reinterpret_cast<LPARAM>(control == nullptr ? nullptr : handle_of(control)));
-}
-
-void user_select(Window *control, int index) {
-    control->selection = index;
-    Window *dialog = control->parent;
-    WORD code = 0;
-    if (control->kind == Kind::combo_box) {
-        code = ui_cbn_selchange;
-    } else if ((control->style & LBS_NOTIFY) != 0) {
-        code = ui_lbn_selchange;
-    } else {
-        return;
-    }
-    WPARAM wparam = static_cast<WPARAM>(control->id) | (static_cast<WPARAM>(code) << 16);
-    call_procedure(dialog, WM_COMMAND, wparam, reinterpret_cast<LPARAM>(handle_of(control)));
-}
-
-void user_enter(Window *dialog) {
-    Window *focus = dialog->focus;
-    if (focus != nullptr && is_push_button(focus) && is_enabled(focus)) {
-        user_press(dialog, focus->id);
-        return;
-    }
-    for (Window *child : dialog->children) {
-        if (child->kind == Kind::button && (child->style & bs_type_mask) == BS_DEFPUSHBUTTON &&
-            is_enabled(child)) {
-            user_press(dialog, child->id);
-            return;
-        }
-    }
-    user_press(dialog, IDOK);
-}
-
-void user_cancel(Window *dialog) {
-    user_press(dialog, IDCANCEL);
-}
-
-std::vector<int> box_buttons(UINT flags) {
-    switch (flags & 0x0F) {
-    case MB_OK:
-        return {IDOK};
-    case MB_OKCANCEL:
-        return {IDOK, IDCANCEL};
-    case 2: // MB_ABORTRETRYIGNORE
-        return {IDABORT, IDRETRY, IDIGNORE};
-    case 3: // MB_YESNOCANCEL
-        return {IDYES, IDNO, IDCANCEL};
-    case MB_YESNO:
-        return {IDYES, IDNO};
-    case 5: // MB_RETRYCANCEL
-        return {IDRETRY, IDCANCEL};
-    default:
-        return {};
-    }
-}
-
-int box_default(UINT flags) {
-    std::vector<int> buttons = box_buttons(flags);
-    if (buttons.empty()) {
-        return 0;
-    }
-    std::size_t which = (flags & 0x0F00) >> 8; // MB_DEFBUTTON1 to MB_DEFBUTTON4
-    return which < buttons.size() ? buttons[which] : buttons[0];
-}
-
-const wchar_t *button_label(int answer) {
-    switch (answer) {
-    case IDOK:
-        return L"OK";
-    case IDCANCEL:
-        return L"Cancel";
-    case IDABORT:
-        return L"Abort";
-    case IDRETRY:
-        return L"Retry";
-    case IDIGNORE:
-        return L"Ignore";
-    case IDYES:
-        return L"Yes";
-    case IDNO:
-        return L"No";
-    default:
-        return L"?";
-    }
-}
-
-const wchar_t *icon_word(UINT flags) {
-    switch (flags & 0xF0) {
-    case MB_ICONERROR:
-        return L"Error";
-    case MB_ICONQUESTION:
-        return L"Question";
-    case MB_ICONWARNING:
-        return L"Warning";
-    case MB_ICONINFORMATION:
-        return L"Information";
-    default:
-        return nullptr;
-    }
-}
 
 } // namespace ui_internal
 
@@ -386,7 +271,7 @@ extern "C" int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, 
         // A set of buttons that does not exist is a failure: 0.
         int answer = 0;
         if (!box_buttons(uType).empty()) {
-            answer = state().scripted ? script_box(box) : terminal_box(box);
+            answer = scripted_front_end() ? script_box(box) : terminal_box(box);
         }
         state().boxes.push_back({box.owner, box.text, box.caption, box.flags, answer});
         if (state().box_observer != nullptr) {
@@ -406,7 +291,7 @@ extern "C" void stand_in_ui_set_dialog_observer(StandInDialogObserver observer) 
     state().dialog_observer = observer;
 }
 
-const UiControlRecord *ui_find_control(const UiDialogRecord &dialog, int id) {
+const UiControlRecord *stand_in_ui_find_control(const UiDialogRecord &dialog, int id) {
     for (const UiControlRecord &control : dialog.controls) {
         if (control.id == static_cast<WORD>(id) &&
             (id == control.id || id == static_cast<short>(control.id))) {
@@ -416,7 +301,7 @@ const UiControlRecord *ui_find_control(const UiDialogRecord &dialog, int id) {
     return nullptr;
 }
 
-void ui_test_reset() {
+void stand_in_ui_reset() {
     UiState &s = state();
     s.fail_next = false;
     s.hook = nullptr;
@@ -425,31 +310,30 @@ void ui_test_reset() {
     s.box_observer = nullptr;
     s.dialog_observer = nullptr;
     script_set("");
-    s.scripted = true;
 }
 
-std::string ui_test_script(const std::string &script) {
+std::string stand_in_ui_test_script(const std::string &script) {
     return script_set(script.c_str());
 }
-std::string ui_test_script_error() {
+std::string stand_in_ui_test_script_error() {
     return script_fault();
 }
-const std::vector<UiBoxRecord> &ui_test_boxes() {
+const std::vector<UiBoxRecord> &stand_in_ui_boxes() {
     return state().boxes;
 }
-const std::vector<UiDialogRecord> &ui_test_dialogs() {
+const std::vector<UiDialogRecord> &stand_in_ui_dialogs() {
     return state().dialogs;
 }
-void ui_test_fail_next_dialog() {
+void stand_in_ui_fail_next_dialog() {
     state().fail_next = true;
 }
-void ui_test_set_dialog_hook(std::function<void(HWND dialog)> hook) {
+void stand_in_ui_set_dialog_hook(std::function<void(HWND dialog)> hook) {
     state().hook = std::move(hook);
 }
-bool ui_test_is_window(HWND window) {
+bool stand_in_ui_is_window(HWND window) {
     return live_window(window) != nullptr;
 }
 
 extern "C" void stand_in_ui_use_terminal(void) {
-    state().scripted = false;
+    use_scripted_front_end(false);
 }

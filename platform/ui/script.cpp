@@ -1,9 +1,9 @@
 // The scripted front end: a list of a person's actions, checked when it is
 // set and played against the dialogs and message boxes that come.
 #include "script_language.h"
-#include "utf8_text.h"
 #include "ui_control.h"
 #include "ui_internal.h"
+#include "utf8_text.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -19,6 +19,9 @@ script_language::Run &script() {
     static script_language::Run run;
     return run;
 }
+
+// Whether dialogs and boxes go to the script rather than to the terminal.
+bool g_in_use = false;
 
 std::string perform(Window *dialog, const Action &action) {
     Window *control = find_child(dialog, action.id);
@@ -75,8 +78,14 @@ void cancel(Window *dialog) {
     }
 }
 
-
 } // namespace
+
+void use_scripted_front_end(bool scripted) {
+    g_in_use = scripted;
+}
+bool scripted_front_end() {
+    return g_in_use;
+}
 
 std::string script_set(const char *text, bool strict) {
     std::vector<Action> actions;

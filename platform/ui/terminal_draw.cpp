@@ -2,6 +2,8 @@
 #include "terminal_draw.h"
 
 #include <algorithm>
+#include <climits>
+#include <cwchar>
 #include <wchar.h>
 
 namespace ui_internal {
@@ -43,6 +45,23 @@ wchar_t shown_char(wchar_t c, int &cells) {
     }
     cells = w > 2 ? 2 : w;
     return c;
+}
+
+std::string locale_bytes(const std::wstring &text) {
+    std::string out;
+    for (wchar_t c : text) {
+        char bytes[MB_LEN_MAX];
+        std::mbstate_t state{};
+        std::size_t n = std::wcrtomb(bytes, c, &state);
+        if (n != static_cast<std::size_t>(-1)) {
+            out.append(bytes, n);
+            continue;
+        }
+        int cells = 0;
+        shown_char(c, cells);
+        out += cells == 2 ? "??" : "?";
+    }
+    return out;
 }
 
 int Canvas::text(int row, int col, int max_cols, const std::wstring &s, unsigned char attr) {
@@ -428,6 +447,19 @@ Canvas draw_box(const BoxRequest &box, std::size_t focused_button, int max_width
         col += canvas.text(row, col, inner + 2 - col, L"  ", 0);
     }
     return canvas;
+}
+
+Canvas draw_layer(const Layer &layer, int rows, int cols) {
+    if (layer.dialog != nullptr) {
+        return draw_dialog(layer.dialog);
+    }
+    return draw_box(*layer.box, layer.focused_button, cols - 2, rows - 4);
+}
+
+const wchar_t *keys_line(const Layer &layer) {
+    return layer.dialog != nullptr
+               ? L"Tab/Shift-Tab: move   Up/Down: choose   Enter: OK   Esc: Cancel"
+               : L"Tab/arrows: move   Enter: press";
 }
 
 std::vector<std::wstring> canvas_lines(const Canvas &canvas) {

@@ -39,6 +39,9 @@ struct Canvas {
 // one that takes none). Control characters, and characters the locale
 // cannot show, become '?', so no text can send the terminal a command.
 wchar_t shown_char(wchar_t c, int &cells);
+// The text in the locale's bytes; '?' for a character it has none for
+// ("??" for one two cells wide, so the text keeps its cells).
+std::string locale_bytes(const std::wstring &text);
 // The cells a text takes.
 int text_cells(const std::wstring &text);
 // The text split at line breaks and wrapped at blanks to width cells; a
@@ -56,6 +59,18 @@ Canvas draw_dialog(Window *dialog);
 // to the room the screen gives (a text longer than max_height allows ends
 // in "..."), and the buttons, the focused one as "> OK <".
 Canvas draw_box(const BoxRequest &box, std::size_t focused_button, int max_width, int max_height);
+
+// A layer of the terminal's screen, which shows dialogs and the boxes
+// above them, bottom first.
+struct Layer {
+    Window *dialog = nullptr;
+    const BoxRequest *box = nullptr;
+    std::size_t focused_button = 0; // of a box
+};
+
+// The layer on a screen of rows x cols, and the line of keys under it.
+Canvas draw_layer(const Layer &layer, int rows, int cols);
+const wchar_t *keys_line(const Layer &layer);
 
 // The canvas as plain lines, trailing blanks dropped.
 std::vector<std::wstring> canvas_lines(const Canvas &canvas);

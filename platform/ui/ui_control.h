@@ -25,7 +25,8 @@ extern "C" {
 #endif
 
 /* Shows dialogs and boxes on the process's controlling terminal
- * (/dev/tty): ANSI drawing, or plain text when TERM is "dumb" or unset.
+ * (/dev/tty): drawn with ncursesw, or as plain text when TERM is "dumb",
+ * unset or a type the terminfo database does not know.
  * Without a terminal a dialog cannot be created (-1) and a message box
  * fails (0) after writing its caption and text to the standard error
  * stream. */

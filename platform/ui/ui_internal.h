@@ -120,12 +120,14 @@ struct BoxRequest {
 // template is one of its resources; false otherwise or without a module.
 bool resource_size(HINSTANCE module, const void *data, std::size_t &size);
 
-// Which front end shows dialogs and boxes.
+// The front ends, which dialog.cpp chooses and calls; they call the user's
+// actions and the windows' functions above, never back into dialog.cpp.
+
+// The scripted front end: whether it is the one in use (setting a script
+// chooses it), its script ("" when taken, else the fault), the fault met
+// while running ("" when none), and the actions not yet taken.
 void use_scripted_front_end(bool scripted);
 bool scripted_front_end();
-
-// The scripted front end: its script ("" when taken, else the fault), the
-// fault met while running ("" when none), and the actions not yet taken.
 std::string script_set(const char *text, bool strict = false);
 std::string script_fault();
 std::size_t script_left();

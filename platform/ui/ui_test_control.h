@@ -56,33 +56,33 @@ struct UiDialogRecord {
 
 // The control of a record with this id (-1 and 65535 name the same id);
 // null when there is none.
-const UiControlRecord *ui_find_control(const UiDialogRecord &dialog, int id);
+const UiControlRecord *stand_in_ui_find_control(const UiDialogRecord &dialog, int id);
 
 // Back to the start for a test: records, failure and hook cleared, and the
 // scripted front end with an empty script (so a test never waits for a
 // person; choose the terminal explicitly to test it).
-void ui_test_reset();
+void stand_in_ui_reset();
 
 // Sets the script as stand_in_ui_use_script does; returns "" when it was
 // taken, else the message of its fault (and nothing changes).
-std::string ui_test_script(const std::string &script);
+std::string stand_in_ui_test_script(const std::string &script);
 // The fault of a script action met while running, "" when none.
-std::string ui_test_script_error();
+std::string stand_in_ui_test_script_error();
 
 // Every message box and every created dialog since the reset, in order.
-const std::vector<UiBoxRecord> &ui_test_boxes();
-const std::vector<UiDialogRecord> &ui_test_dialogs();
+const std::vector<UiBoxRecord> &stand_in_ui_boxes();
+const std::vector<UiDialogRecord> &stand_in_ui_dialogs();
 
 // The next DialogBoxIndirectParamW returns -1 without creating anything or
 // calling the procedure; one call only.
-void ui_test_fail_next_dialog();
+void stand_in_ui_fail_next_dialog();
 
 // Called with the live dialog after WM_INITDIALOG, when the dialog did not
 // end there, before the front end runs; it may send messages to the dialog
 // and its controls and may end it. An empty function removes the hook.
-void ui_test_set_dialog_hook(std::function<void(HWND dialog)> hook);
+void stand_in_ui_set_dialog_hook(std::function<void(HWND dialog)> hook);
 
 // Whether a handle names a live window (a dialog or one of its controls).
-bool ui_test_is_window(HWND window);
+bool stand_in_ui_is_window(HWND window);
 
 #endif

@@ -164,7 +164,11 @@ LRESULT dialog_message(Window *dialog, UINT message, WPARAM wparam, LPARAM lpara
         return 0;
     }
     if (message == WM_CLOSE) {
-        user_cancel(dialog);
+        // As the platform's dialog manager does: the command of IDCANCEL
+        // (notification code 0, BN_CLICKED).
+        Window *cancel = find_child(dialog, IDCANCEL);
+        call_procedure(dialog, WM_COMMAND, static_cast<WPARAM>(IDCANCEL),
+                       reinterpret_cast<LPARAM>(cancel == nullptr ? nullptr : handle_of(cancel)));
         return 0;
     }
     return text_message(dialog, message, wparam, lparam);

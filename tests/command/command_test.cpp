@@ -5,6 +5,7 @@
 #include "command_settings.h"
 #include "contact_reader.h"
 #include "number_dialog.h"
+#include "stand_in_control.h"
 
 #include "conf.h"
 #include "contacts_control.h"
@@ -55,14 +56,10 @@ class Command : public ::testing::Test {
         root = testing::TempDir() + "trovanel_device_" +
                testing::UnitTest::GetInstance()->current_test_info()->name();
         make_folders(root);
-        sound_control_reset();
+        stand_in_reset();
         set_device_root(root);
-        sound_set_audio_device("null");
-        sound_set_virtual_clock(true);
-        stand_in_registry_reset();
-        stand_in_contacts_clear();
-        object_model_reset();
-        ui_test_reset();
+        stand_in_sound_set_audio_device("null");
+        stand_in_sound_set_virtual_clock(true);
         command_settings_reset();
         location_count = 0;
         chosen_location = 0;
@@ -71,11 +68,7 @@ class Command : public ::testing::Test {
         install("\\Program Files\\Trovanel", two_locations);
     }
 
-    void TearDown() override {
-        sound_control_reset();
-        stand_in_registry_reset();
-        stand_in_contacts_clear();
-    }
+    void TearDown() override { stand_in_reset(); }
 
     // A device folder with a location file and the tone files.
     void install(const std::string &device_folder, const std::string &locations) {
@@ -106,15 +99,15 @@ class Command : public ::testing::Test {
     }
 
     int run(DWORD object_id, const std::string &script = "select 1001 0; press 1") {
-        EXPECT_EQ(ui_test_script(script), "");
-        sound_clear_calls();
+        EXPECT_EQ(stand_in_ui_test_script(script), "");
+        stand_in_sound_clear_calls();
         return CePimCommand(reinterpret_cast<HWND>(0x1234), 0, 1, &object_id);
     }
 
     // The symbols played, with ',' for the pauses, in order.
     static std::string dialed() {
         std::string symbols;
-        for (const SoundCall &call : sound_calls()) {
+        for (const SoundCall &call : stand_in_sound_calls()) {
             if (call.kind == SoundCall::play) {
                 std::wstring name = call.path.substr(call.path.rfind(L'\\') + 1);
                 symbols += name == L"star.wav" ? '*' : name == L"hash.wav" ? '#' : char(name[0]);
@@ -127,7 +120,7 @@ class Command : public ::testing::Test {
 
     static std::vector<std::wstring> box_texts() {
         std::vector<std::wstring> texts;
-        for (const UiBoxRecord &box : ui_test_boxes()) {
+        for (const UiBoxRecord &box : stand_in_ui_boxes()) {
             texts.push_back(box.caption + L": " + box.text);
         }
         return texts;
@@ -146,22 +139,22 @@ TEST_F(Command, ArgumentChecksShowOnlyTheirBox) {
                                   {0, 0, L"Select just one contact"},
                                   {0, 2, L"Select just one contact"}};
     for (const ArgumentCase &c : cases) {
-        ui_test_reset();
-        ASSERT_EQ(ui_test_script("box 7"), "");
+        stand_in_ui_reset();
+        ASSERT_EQ(stand_in_ui_test_script("box 7"), "");
         stand_in_registry_reset();
-        object_model_reset();
+        stand_in_object_model_reset();
         DWORD ids[2] = {1, 2};
         int result = CePimCommand(reinterpret_cast<HWND>(0x99), c.type, c.count, ids);
-        ASSERT_EQ(ui_test_boxes().size(), 1u);
-        const UiBoxRecord &box = ui_test_boxes()[0];
+        ASSERT_EQ(stand_in_ui_boxes().size(), 1u);
+        const UiBoxRecord &box = stand_in_ui_boxes()[0];
         EXPECT_EQ(box.text, c.text);
         EXPECT_EQ(box.caption, L"Error");
         EXPECT_EQ(box.flags, static_cast<UINT>(MB_OK));
         EXPECT_EQ(box.owner, reinterpret_cast<HWND>(0x99));
         EXPECT_EQ(result, 7); // the box's result, whatever it is
         EXPECT_TRUE(stand_in_registry_calls().empty());
-        EXPECT_TRUE(object_model_calls().empty());
-        EXPECT_TRUE(ui_test_dialogs().empty());
+        EXPECT_TRUE(stand_in_object_model_calls().empty());
+        EXPECT_TRUE(stand_in_ui_dialogs().empty());
     }
 }
 
@@ -171,10 +164,10 @@ TEST_F(Command, DialsTheChosenNumberFromTheChosenLocation) {
     uint32_t id = add_contact({"John", "Smith", "Acme", "(510) 555-0107", nullptr,
                                "+44 20 7946 0321", nullptr, "+1 408 555 0199"});
     EXPECT_EQ(run(id, "select 1001 1; select 1002 1; press 1"), 0);
-    EXPECT_TRUE(ui_test_boxes().empty()) << testing::PrintToString(box_texts());
+    EXPECT_TRUE(stand_in_ui_boxes().empty()) << testing::PrintToString(box_texts());
     // The Work number from the office in London: custom prefix, own area.
     EXPECT_EQ(dialed(), "9,79460321");
-    for (const SoundCall &call : sound_calls()) {
+    for (const SoundCall &call : stand_in_sound_calls()) {
         EXPECT_TRUE(call.kind == SoundCall::sleep || call.result);
         if (call.kind == SoundCall::play) {
             EXPECT_EQ(call.path.rfind(L"\\Program Files\\Trovanel\\wav\\", 0), 0u);
@@ -182,13 +175,13 @@ TEST_F(Command, DialsTheChosenNumberFromTheChosenLocation) {
         }
     }
 
-    ASSERT_EQ(ui_test_dialogs().size(), 1u);
-    const UiDialogRecord &dialog = ui_test_dialogs()[0];
+    ASSERT_EQ(stand_in_ui_dialogs().size(), 1u);
+    const UiDialogRecord &dialog = stand_in_ui_dialogs()[0];
     EXPECT_EQ(dialog.caption, L"Trovanel");
     EXPECT_EQ(dialog.owner, reinterpret_cast<HWND>(0x1234));
-    EXPECT_EQ(ui_find_control(dialog, NAME_LINE_ID)->text, L"Smith, John");
-    EXPECT_EQ(ui_find_control(dialog, COMPANY_LINE_ID)->text, L"Acme");
-    const UiControlRecord *numbers = ui_find_control(dialog, NUMBER_LIST_ID);
+    EXPECT_EQ(stand_in_ui_find_control(dialog, NAME_LINE_ID)->text, L"Smith, John");
+    EXPECT_EQ(stand_in_ui_find_control(dialog, COMPANY_LINE_ID)->text, L"Acme");
+    const UiControlRecord *numbers = stand_in_ui_find_control(dialog, NUMBER_LIST_ID);
     ASSERT_EQ(numbers->entries.size(), 3u);
     EXPECT_EQ(numbers->entries[0].text, L"Home : (510) 555-0107");
     EXPECT_EQ(numbers->entries[0].data, NUMBER_HOME);
@@ -196,7 +189,7 @@ TEST_F(Command, DialsTheChosenNumberFromTheChosenLocation) {
     EXPECT_EQ(numbers->entries[1].data, NUMBER_WORK);
     EXPECT_EQ(numbers->entries[2].text, L"Mobile : +1 408 555 0199");
     EXPECT_EQ(numbers->entries[2].data, NUMBER_MOBILE);
-    const UiControlRecord *locations = ui_find_control(dialog, LOCATION_LIST_ID);
+    const UiControlRecord *locations = stand_in_ui_find_control(dialog, LOCATION_LIST_ID);
     ASSERT_EQ(locations->entries.size(), 2u);
     EXPECT_EQ(locations->entries[1].text, L"office");
     EXPECT_EQ(locations->entries[1].data, 1);
@@ -204,8 +197,8 @@ TEST_F(Command, DialsTheChosenNumberFromTheChosenLocation) {
     EXPECT_EQ(chosen_location, 1);
 
     // Everything of the object model was given back.
-    EXPECT_EQ(object_model_live_objects(), 0);
-    EXPECT_EQ(object_model_live_strings(), 0);
+    EXPECT_EQ(stand_in_object_model_live_objects(), 0);
+    EXPECT_EQ(stand_in_object_model_live_strings(), 0);
 }
 
 TEST_F(Command, SettingsFromTheRegistry) {
@@ -213,8 +206,8 @@ TEST_F(Command, SettingsFromTheRegistry) {
     // No settings key at the first call: the built-in paths and no delay.
     EXPECT_EQ(run(id), 0);
     EXPECT_EQ(dialed(), "5");
-    ASSERT_EQ(sound_calls().size(), 1u);
-    EXPECT_EQ(sound_calls()[0].path, L"\\Program Files\\Trovanel\\wav\\5.wav");
+    ASSERT_EQ(stand_in_sound_calls().size(), 1u);
+    EXPECT_EQ(stand_in_sound_calls()[0].path, L"\\Program Files\\Trovanel\\wav\\5.wav");
 
     // A key without tonedelay: 100 ms after each tone.
     set_settings(L"\\Storage Card\\Dialer", nullptr);
@@ -222,9 +215,9 @@ TEST_F(Command, SettingsFromTheRegistry) {
     EXPECT_EQ(run(id), 0);
     EXPECT_STREQ(command_settings.location_file, "\\Storage Card\\Dialer\\location.ini");
     EXPECT_STREQ(command_settings.sound_folder, "\\Storage Card\\Dialer\\wav\\");
-    ASSERT_EQ(sound_calls().size(), 2u);
-    EXPECT_EQ(sound_calls()[0].path, L"\\Storage Card\\Dialer\\wav\\5.wav");
-    EXPECT_EQ(sound_calls()[1].ms, 100u);
+    ASSERT_EQ(stand_in_sound_calls().size(), 2u);
+    EXPECT_EQ(stand_in_sound_calls()[0].path, L"\\Storage Card\\Dialer\\wav\\5.wav");
+    EXPECT_EQ(stand_in_sound_calls()[1].ms, 100u);
 
     // A later key with tonedelay 250 and no installdir keeps the paths.
     stand_in_registry_remove_value(HKEY_LOCAL_MACHINE, settings_key, L"installdir");
@@ -232,9 +225,9 @@ TEST_F(Command, SettingsFromTheRegistry) {
     set_settings(nullptr, &delay);
     EXPECT_EQ(run(id), 0);
     EXPECT_STREQ(command_settings.sound_folder, "\\Storage Card\\Dialer\\wav\\");
-    ASSERT_EQ(sound_calls().size(), 2u);
-    EXPECT_EQ(sound_calls()[1].ms, 250u);
-    EXPECT_TRUE(ui_test_boxes().empty()) << testing::PrintToString(box_texts());
+    ASSERT_EQ(stand_in_sound_calls().size(), 2u);
+    EXPECT_EQ(stand_in_sound_calls()[1].ms, 250u);
+    EXPECT_TRUE(stand_in_ui_boxes().empty()) << testing::PrintToString(box_texts());
 }
 
 TEST_F(Command, InstallFoldersThatDoNotFitKeepTheEarlierPaths) {
@@ -264,9 +257,9 @@ TEST_F(Command, LocationFileThatFailsToLoad) {
     EXPECT_NE(report.find("(2): no equals sign here\nSyntax error\n"), std::string::npos) << report;
     EXPECT_EQ(box_texts(),
               (std::vector<std::wstring>{L"Trovanel: an error was detected with the ini file\n"}));
-    EXPECT_EQ(ui_test_boxes()[0].flags, static_cast<UINT>(MB_SETFOREGROUND | MB_ICONERROR));
-    EXPECT_TRUE(object_model_calls().empty());
-    EXPECT_TRUE(ui_test_dialogs().empty());
+    EXPECT_EQ(stand_in_ui_boxes()[0].flags, static_cast<UINT>(MB_SETFOREGROUND | MB_ICONERROR));
+    EXPECT_TRUE(stand_in_object_model_calls().empty());
+    EXPECT_TRUE(stand_in_ui_dialogs().empty());
     EXPECT_EQ(location_count, -1);
 }
 
@@ -277,7 +270,8 @@ TEST_F(Command, NoSectionsFallsBackToTheBuiltInLocation) {
     EXPECT_EQ(box_texts(),
               (std::vector<std::wstring>{L"Trovanel: Unable to determine location\n"}));
     EXPECT_EQ(dialed(), "14085551234");
-    EXPECT_TRUE(ui_find_control(ui_test_dialogs()[0], LOCATION_LIST_ID)->entries.empty());
+    EXPECT_TRUE(
+        stand_in_ui_find_control(stand_in_ui_dialogs()[0], LOCATION_LIST_ID)->entries.empty());
     EXPECT_EQ(chosen_location, -1);
 }
 
@@ -285,7 +279,7 @@ TEST_F(Command, ASectionWithoutAKeyDialsItAsEmpty) {
     install("\\Program Files\\Trovanel", "[bare]\ncustom_prefix = 8\n");
     uint32_t id = add_contact({"A", "B", nullptr, "+44 20 7946 0000"});
     EXPECT_EQ(run(id), 0);
-    EXPECT_TRUE(ui_test_boxes().empty());
+    EXPECT_TRUE(stand_in_ui_boxes().empty());
     EXPECT_EQ(dialed(), "8442079460000"); // empty country and area codes match
 }
 
@@ -313,26 +307,26 @@ TEST_F(Command, EndingsWithoutADial) {
          "1"},
     };
     for (const EndCase &c : cases) {
-        ui_test_reset();
-        object_model_reset();
+        stand_in_ui_reset();
+        stand_in_object_model_reset();
         stand_in_contacts_clear();
         uint32_t id = add_contact(c.contact);
         EXPECT_EQ(run(id, c.script), 0) << c.what;
         EXPECT_EQ(box_texts(), c.boxes) << c.what;
         EXPECT_EQ(dialed(), c.dialed) << c.what;
-        EXPECT_EQ(object_model_live_objects(), 0) << c.what;
-        EXPECT_EQ(object_model_live_strings(), 0) << c.what;
+        EXPECT_EQ(stand_in_object_model_live_objects(), 0) << c.what;
+        EXPECT_EQ(stand_in_object_model_live_strings(), 0) << c.what;
     }
 }
 
 TEST_F(Command, NoNumbersBoxIsAWarning) {
     uint32_t id = add_contact({"Noah", "Nobody"});
     EXPECT_EQ(run(id, ""), 0);
-    ASSERT_EQ(ui_test_boxes().size(), 1u);
-    EXPECT_EQ(ui_test_boxes()[0].flags, static_cast<UINT>(MB_SETFOREGROUND | MB_ICONWARNING));
-    ASSERT_EQ(ui_test_dialogs().size(), 1u);
-    EXPECT_FALSE(ui_test_dialogs()[0].shown);
-    EXPECT_EQ(ui_test_dialogs()[0].end_code, NUMBER_DIALOG_NO_NUMBERS);
+    ASSERT_EQ(stand_in_ui_boxes().size(), 1u);
+    EXPECT_EQ(stand_in_ui_boxes()[0].flags, static_cast<UINT>(MB_SETFOREGROUND | MB_ICONWARNING));
+    ASSERT_EQ(stand_in_ui_dialogs().size(), 1u);
+    EXPECT_FALSE(stand_in_ui_dialogs()[0].shown);
+    EXPECT_EQ(stand_in_ui_dialogs()[0].end_code, NUMBER_DIALOG_NO_NUMBERS);
 }
 
 TEST_F(Command, ContactFailuresShowTheirMessage) {
@@ -340,15 +334,15 @@ TEST_F(Command, ContactFailuresShowTheirMessage) {
     EXPECT_EQ(run(id), 0);
     ObjectModelFailures failures;
     failures.create = E_FAIL;
-    object_model_set_failures(failures);
+    stand_in_object_model_set_failures(failures);
     EXPECT_EQ(run(id), 0); // no application object: nothing to release
     EXPECT_EQ(box_texts(), (std::vector<std::wstring>{L"Trovanel: CoCreateInstance FAILED"}));
-    object_model_reset();
-    ui_test_reset();
+    stand_in_object_model_reset();
+    stand_in_ui_reset();
     EXPECT_EQ(run(77), 0);
     EXPECT_EQ(box_texts(), (std::vector<std::wstring>{L"Trovanel: Unable to lookup contact"}));
-    EXPECT_EQ(object_model_calls().back(), "Application.Release");
-    EXPECT_EQ(object_model_live_objects(), 0);
+    EXPECT_EQ(stand_in_object_model_calls().back(), "Application.Release");
+    EXPECT_EQ(stand_in_object_model_live_objects(), 0);
 }
 
 TEST_F(Command, NoMemoryForTheLocationRecord) {
@@ -358,8 +352,8 @@ TEST_F(Command, NoMemoryForTheLocationRecord) {
     command_alloc = malloc;
     EXPECT_EQ(result, 0); // no application object was created
     EXPECT_EQ(box_texts(), (std::vector<std::wstring>{L"Trovanel: Halvek memory init error"}));
-    EXPECT_TRUE(object_model_calls().empty());
-    EXPECT_TRUE(ui_test_dialogs().empty());
+    EXPECT_TRUE(stand_in_object_model_calls().empty());
+    EXPECT_TRUE(stand_in_ui_dialogs().empty());
     EXPECT_EQ(dialed(), "");
 }
 
@@ -371,7 +365,7 @@ TEST_F(Command, NumbersAtTheBufferLimit) {
     uint32_t a = add_contact({"A", "B", nullptr, fits.c_str()});
     uint32_t b = add_contact({"C", "D", nullptr, too_long.c_str()});
     EXPECT_EQ(run(a), 0);
-    EXPECT_TRUE(ui_test_boxes().empty());
+    EXPECT_TRUE(stand_in_ui_boxes().empty());
     EXPECT_EQ(dialed(), fits);
     EXPECT_EQ(run(b), 0);
     EXPECT_EQ(box_texts(), (std::vector<std::wstring>{L"Trovanel: DTMF play failed!"}));
@@ -383,10 +377,11 @@ TEST_F(Command, LongNamesAreCutInTheDialog) {
     uint32_t id = add_contact({name.c_str(), name.c_str(), name.c_str(), "5"});
     install("\\Program Files\\Trovanel", "[" + std::string(400, 'L') + "]\ncountry_code = 1\n");
     EXPECT_EQ(run(id), 0);
-    const UiDialogRecord &dialog = ui_test_dialogs()[0];
-    EXPECT_EQ(ui_find_control(dialog, NAME_LINE_ID)->text.size(), 259u);
-    EXPECT_EQ(ui_find_control(dialog, COMPANY_LINE_ID)->text.size(), 5000u); // as it stands
-    EXPECT_EQ(ui_find_control(dialog, LOCATION_LIST_ID)->entries[0].text.size(), 259u);
+    const UiDialogRecord &dialog = stand_in_ui_dialogs()[0];
+    EXPECT_EQ(stand_in_ui_find_control(dialog, NAME_LINE_ID)->text.size(), 259u);
+    EXPECT_EQ(stand_in_ui_find_control(dialog, COMPANY_LINE_ID)->text.size(),
+              5000u); // as it stands
+    EXPECT_EQ(stand_in_ui_find_control(dialog, LOCATION_LIST_ID)->entries[0].text.size(), 259u);
     EXPECT_EQ(dialed(), "5");
 }
 
@@ -396,7 +391,7 @@ TEST_F(Command, MissingToneFileFailsTheDial) {
     EXPECT_EQ(run(id), 0);
     EXPECT_EQ(box_texts(), (std::vector<std::wstring>{L"Trovanel: DTMF play failed!"}));
     EXPECT_EQ(dialed(), "57"); // 7 was asked for and failed
-    EXPECT_FALSE(sound_calls().back().result);
+    EXPECT_FALSE(stand_in_sound_calls().back().result);
 }
 
 } // namespace

@@ -33,17 +33,17 @@ class ContactReader : public ::testing::Test {
             "John",  "Smith",           "Acme",     nullptr, nullptr,
             nullptr, "+1 408 555 0101", "555 0199", nullptr};
         stand_in_contacts_add(smith);
-        object_model_reset();
+        stand_in_object_model_reset();
     }
     void TearDown() override {
         release_contact();
-        object_model_reset();
+        stand_in_object_model_reset();
         stand_in_contacts_clear();
     }
 
     // The calls made since the last look.
     Calls take_calls() {
-        Calls all = object_model_calls();
+        Calls all = stand_in_object_model_calls();
         Calls fresh(all.begin() + static_cast<long>(seen), all.end());
         seen = all.size();
         return fresh;
@@ -74,8 +74,8 @@ TEST_F(ContactReader, ReadsEveryFieldAndReleasesInOrder) {
                "SysFreeString(BusinessTelephoneNumber)", "SysFreeString(Business2TelephoneNumber)",
                "SysFreeString(MobileTelephoneNumber)", "SysFreeString(RadioTelephoneNumber)",
                "Item.Release", "Logoff", "Application.Release"}));
-    EXPECT_EQ(object_model_live_objects(), 0);
-    EXPECT_EQ(object_model_live_strings(), 0);
+    EXPECT_EQ(stand_in_object_model_live_objects(), 0);
+    EXPECT_EQ(stand_in_object_model_live_strings(), 0);
     EXPECT_EQ(contact_record.first_name, nullptr);
     EXPECT_EQ(contact_objects.application, nullptr);
 }
@@ -130,9 +130,9 @@ std::vector<FailureCase> failure_cases() {
 
 TEST_F(ContactReader, EachFailureNamesItselfAndReleasesWhatWasAcquired) {
     for (const FailureCase &c : failure_cases()) {
-        object_model_reset();
+        stand_in_object_model_reset();
         seen = 0;
-        object_model_set_failures(c.failures);
+        stand_in_object_model_set_failures(c.failures);
         const char *message = read_contact(c.object_id);
         ASSERT_NE(message, nullptr) << c.what;
         EXPECT_STREQ(message, c.message) << c.what;
@@ -147,8 +147,8 @@ TEST_F(ContactReader, EachFailureNamesItselfAndReleasesWhatWasAcquired) {
             EXPECT_EQ(read.back().rfind("get_", 0), 0u) << c.what;
             EXPECT_EQ(released.size(), read.size() - 3 - 1 + after_item.size()) << c.what;
         }
-        EXPECT_EQ(object_model_live_objects(), 0) << c.what;
-        EXPECT_EQ(object_model_live_strings(), 0) << c.what;
+        EXPECT_EQ(stand_in_object_model_live_objects(), 0) << c.what;
+        EXPECT_EQ(stand_in_object_model_live_strings(), 0) << c.what;
     }
 }
 
@@ -161,7 +161,7 @@ TEST_F(ContactReader, ALaterFailureReleasesOnlyItsOwnObjects) {
     Calls calls = take_calls();
     EXPECT_EQ(calls, (Calls{"CoCreateInstance", "Logon(0)", "GetItemFromOid(42)", "Logoff",
                             "Application.Release"}));
-    EXPECT_EQ(object_model_live_strings(), 0);
+    EXPECT_EQ(stand_in_object_model_live_strings(), 0);
 }
 
 } // namespace

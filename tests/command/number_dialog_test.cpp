@@ -79,7 +79,7 @@ class NumberDialog : public ::testing::Test {
     std::vector<std::wstring> texts;
 
     void SetUp() override {
-        ui_test_reset();
+        stand_in_ui_reset();
         contact_record = ContactRecord{};
         location_count = 0;
         chosen_location = 0;
@@ -109,14 +109,14 @@ class NumberDialog : public ::testing::Test {
     }
 
     INT_PTR run(const std::string &script) {
-        EXPECT_EQ(ui_test_script(script), "");
+        EXPECT_EQ(stand_in_ui_test_script(script), "");
         size_t size = 0;
         auto dialog_template = static_cast<LPCDLGTEMPLATEW>(number_dialog_template(&size));
         return DialogBoxIndirectParamW(nullptr, dialog_template, nullptr, number_dialog_proc, 0);
     }
 
     static const UiControlRecord &control(int id) {
-        return *ui_find_control(ui_test_dialogs().back(), id);
+        return *stand_in_ui_find_control(stand_in_ui_dialogs().back(), id);
     }
 
     // Loads a location file with these section names.
@@ -154,7 +154,7 @@ TEST_F(NumberDialog, NameAndCompanyLines) {
         {L"John", nullptr, L"", L", John", L""},
     };
     for (const NameCase &c : cases) {
-        ui_test_reset();
+        stand_in_ui_reset();
         set_contact(c.first, c.last, c.company, {L"5"});
         run("press 2");
         EXPECT_EQ(control(NAME_LINE_ID).text, c.name_line);
@@ -174,11 +174,11 @@ TEST_F(NumberDialog, NumbersInKindOrderWithTheirKinds) {
     EXPECT_EQ(numbers.entries[1].data, NUMBER_MOBILE);
     EXPECT_EQ(numbers.selection, 0);
 
-    ui_test_reset();
+    stand_in_ui_reset();
     EXPECT_EQ(run("select 1001 1; press 1"), NUMBER_MOBILE);
 
     // Every kind, with its label.
-    ui_test_reset();
+    stand_in_ui_reset();
     set_contact(nullptr, nullptr, nullptr, {L"0", L"1", L"2", L"3", L"4", L"5"});
     EXPECT_EQ(run("select 1001 5; press 1"), NUMBER_RADIO);
     const wchar_t *labels[] = {L"Home : 0",  L"Home2 : 1",  L"Work : 2",
@@ -191,7 +191,7 @@ TEST_F(NumberDialog, NumbersInKindOrderWithTheirKinds) {
 TEST_F(NumberDialog, NoNumberEndsBeforeItShows) {
     set_contact(L"A", L"B", L"C", {L"", nullptr});
     EXPECT_EQ(run("press 1"), NUMBER_DIALOG_NO_NUMBERS);
-    EXPECT_FALSE(ui_test_dialogs().back().shown);
+    EXPECT_FALSE(stand_in_ui_dialogs().back().shown);
 }
 
 TEST_F(NumberDialog, LocationsAndTheChosenOne) {
@@ -209,13 +209,13 @@ TEST_F(NumberDialog, LocationsAndTheChosenOne) {
     EXPECT_EQ(locations.rect.bottom - locations.rect.top, 80);
     EXPECT_EQ(chosen_location, 0);
 
-    ui_test_reset();
+    stand_in_ui_reset();
     run("select 1002 2; press 1");
     EXPECT_EQ(chosen_location, 2);
 
     // No locations: nothing to choose, and OK says so with -1.
     load_sections("");
-    ui_test_reset();
+    stand_in_ui_reset();
     EXPECT_EQ(run("press 1"), NUMBER_HOME);
     EXPECT_TRUE(control(LOCATION_LIST_ID).entries.empty());
     EXPECT_EQ(chosen_location, -1);
@@ -223,14 +223,14 @@ TEST_F(NumberDialog, LocationsAndTheChosenOne) {
 
 TEST_F(NumberDialog, OkWithoutASelectedNumberKeepsTheDialogOpen) {
     set_contact(L"A", L"B", nullptr, {L"5"});
-    ui_test_set_dialog_hook([](HWND dialog) {
+    stand_in_ui_set_dialog_hook([](HWND dialog) {
         SendMessageW(GetDlgItem(dialog, NUMBER_LIST_ID), LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
     });
     chosen_location = 42;
     // OK does nothing; when the script runs out the dialog is cancelled.
     EXPECT_EQ(run("press 1"), -1);
     EXPECT_EQ(chosen_location, 42);
-    ui_test_set_dialog_hook(nullptr);
+    stand_in_ui_set_dialog_hook(nullptr);
 }
 
 TEST_F(NumberDialog, CancelEndsWithMinusOne) {
@@ -246,7 +246,7 @@ TEST_F(NumberDialog, TextsBeyondTheCodePageBecomeQuestionMarks) {
     EXPECT_EQ(control(NAME_LINE_ID).text, L"?ngstr?m, Jos?");
 
     ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
-    ui_test_reset();
+    stand_in_ui_reset();
     run("press 2");
     EXPECT_EQ(control(NAME_LINE_ID).text, L"\u00c5ngstr\u00f6m, Jos\u00e9");
     std::setlocale(LC_ALL, "C");

@@ -2,6 +2,7 @@
 // records every report, fixture paths, and small file helpers.
 #pragma once
 
+#include "../support/conf_report_recorder.h"
 #include "conf.h"
 #include "conf_internal.h"
 
@@ -27,21 +28,11 @@ using namespace conf_internal;
 #define EARLIER_VALUES_ARE_NOT_RELEASED
 #endif
 
-struct Report {
-    ConfError code;
-    std::string file;
-    int line;
-    std::optional<std::string> text;
-};
-
-inline std::vector<Report> &reports() {
-    static std::vector<Report> recorded;
-    return recorded;
-}
-
+using conf_report_recorder::record;
+using conf_report_recorder::Report;
+using conf_report_recorder::reports;
 inline void record_report(ConfError code, const char *file, int line, const char *text) {
-    reports().push_back(
-        {code, file ? file : "", line, text ? std::optional<std::string>(text) : std::nullopt});
+    record(code, file, line, text);
 }
 
 // Installs the recording handler for the length of each test and clears

@@ -41,16 +41,16 @@ class DtmfDecode : public testing::Test {
   protected:
     void SetUp() override {
         command_settings_reset();
-        sound_control_reset();
+        stand_in_sound_reset();
         root = sound_test::scratch_folder();
         set_device_root(root.string());
-        sound_set_audio_device("null");
-        sound_set_virtual_clock(true);
+        stand_in_sound_set_audio_device("null");
+        stand_in_sound_set_virtual_clock(true);
         sound_test::write_tone_folder(root);
     }
     void TearDown() override {
         command_settings_reset();
-        sound_control_reset();
+        stand_in_sound_reset();
     }
 
     fs::path root;
@@ -59,13 +59,13 @@ class DtmfDecode : public testing::Test {
 TEST_F(DtmfDecode, RecordedDialDecodesToTheDialString) {
     const fs::path recording = root / "dial.wav";
     std::string reason;
-    ASSERT_TRUE(sound_start_recording(recording.string(), reason)) << reason;
+    ASSERT_TRUE(stand_in_sound_start_recording(recording.string(), reason)) << reason;
     command_settings.tone_delay = 100;
     // Dial string "9,*6700442079460000#": a pause, and repeated symbols.
     EXPECT_EQ(dial_number("+44 20 7946 0000#", play_dtmf_symbol,
                           DialLocation{"1", "510", "00", "1", "9,*67"}),
               0);
-    ASSERT_TRUE(sound_stop_recording());
+    ASSERT_TRUE(stand_in_sound_stop_recording());
 
     // The timeline: 19 tone files (each a tone and its silence), each
     // followed by the 100 ms delay, and one pause of 1000 ms.
@@ -82,10 +82,10 @@ TEST_F(DtmfDecode, ShortTonesAndGapsStillDecode) {
     sound_test::write_tone_folder(root, options);
     const fs::path recording = root / "dial.wav";
     std::string reason;
-    ASSERT_TRUE(sound_start_recording(recording.string(), reason)) << reason;
+    ASSERT_TRUE(stand_in_sound_start_recording(recording.string(), reason)) << reason;
     command_settings.tone_delay = 65;
     EXPECT_EQ(dial_number("1234567890*#", play_dtmf_symbol, dial_test::default_location()), 0);
-    ASSERT_TRUE(sound_stop_recording());
+    ASSERT_TRUE(stand_in_sound_stop_recording());
     EXPECT_EQ(decode(recording), "1234567890*#");
 }
 

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 // The sound record as text: "play <path> ok|failed", "sleep <ms>".
 std::vector<std::string> calls() {
     std::vector<std::string> lines;
-    for (const SoundCall &call : sound_calls()) {
+    for (const SoundCall &call : stand_in_sound_calls()) {
         if (call.kind == SoundCall::sleep) {
             lines.push_back("sleep " + std::to_string(call.ms));
         } else {
@@ -46,16 +46,16 @@ class TonePlayer : public testing::Test {
   protected:
     void SetUp() override {
         command_settings_reset();
-        sound_control_reset();
+        stand_in_sound_reset();
         root = sound_test::scratch_folder();
         set_device_root(root.string());
-        sound_set_audio_device("null");
-        sound_set_virtual_clock(true);
+        stand_in_sound_set_audio_device("null");
+        stand_in_sound_set_virtual_clock(true);
         wav = sound_test::write_tone_folder(root);
     }
     void TearDown() override {
         command_settings_reset();
-        sound_control_reset();
+        stand_in_sound_reset();
     }
 
     fs::path root;
@@ -77,17 +77,17 @@ TEST_P(TonePlayerDelay, EveryToneSymbolPlaysItsFileThenTheDelay) {
     const uint32_t delay = GetParam();
     command_settings.tone_delay = delay;
     for (const ToneSymbol &t : tone_symbols) {
-        sound_control_reset();
+        stand_in_sound_reset();
         set_device_root(root.string());
-        sound_set_audio_device("null");
-        sound_set_virtual_clock(true);
+        stand_in_sound_set_audio_device("null");
+        stand_in_sound_set_virtual_clock(true);
         EXPECT_EQ(play_dtmf_symbol(t.symbol), 0) << t.symbol;
         std::vector<std::string> expected{tone(t.name)};
         if (delay != 0) {
             expected.push_back("sleep " + std::to_string(delay));
         }
         EXPECT_EQ(calls(), expected) << t.symbol;
-        EXPECT_EQ(sound_virtual_ms(), delay) << t.symbol;
+        EXPECT_EQ(stand_in_sound_virtual_ms(), delay) << t.symbol;
     }
 }
 
@@ -95,7 +95,7 @@ TEST_P(TonePlayerDelay, CommaPausesOneSecondWithoutTheDelay) {
     command_settings.tone_delay = GetParam();
     EXPECT_EQ(play_dtmf_symbol(','), 0);
     EXPECT_EQ(calls(), std::vector<std::string>{"sleep 1000"});
-    EXPECT_EQ(sound_virtual_ms(), 1000u);
+    EXPECT_EQ(stand_in_sound_virtual_ms(), 1000u);
 }
 
 TEST_P(TonePlayerDelay, OtherSymbolsTakeNoTime) {
@@ -106,7 +106,7 @@ TEST_P(TonePlayerDelay, OtherSymbolsTakeNoTime) {
         EXPECT_EQ(play_dtmf_symbol(symbol), -1) << symbol;
     }
     EXPECT_TRUE(calls().empty());
-    EXPECT_EQ(sound_virtual_ms(), 0u);
+    EXPECT_EQ(stand_in_sound_virtual_ms(), 0u);
 }
 
 TEST_P(TonePlayerDelay, MissingToneFileFailsWithoutTheDelay) {
@@ -115,7 +115,7 @@ TEST_P(TonePlayerDelay, MissingToneFileFailsWithoutTheDelay) {
     EXPECT_EQ(play_dtmf_symbol('7'), -2);
     EXPECT_EQ(calls(),
               std::vector<std::string>{"play \\Program Files\\Trovanel\\wav\\7.wav failed"});
-    EXPECT_EQ(sound_virtual_ms(), 0u);
+    EXPECT_EQ(stand_in_sound_virtual_ms(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(ToneDelays, TonePlayerDelay, testing::Values(0u, 100u, 5000u));
@@ -130,13 +130,13 @@ TEST_F(TonePlayer, OnlyTheLowEightBitsCount) {
 TEST_F(TonePlayer, FilesThatCannotBePlayedFail) {
     sound_test::write_text(wav / "3.wav", "not a WAV file");
     EXPECT_EQ(play_dtmf_symbol('3'), -2);
-    sound_set_audio_device("trovanel_no_such_device");
+    stand_in_sound_set_audio_device("trovanel_no_such_device");
     command_settings.tone_delay = 100;
     EXPECT_EQ(play_dtmf_symbol('4'), -2);
     EXPECT_EQ(calls(),
               (std::vector<std::string>{"play \\Program Files\\Trovanel\\wav\\3.wav failed",
                                         "play \\Program Files\\Trovanel\\wav\\4.wav failed"}));
-    EXPECT_EQ(sound_virtual_ms(), 0u);
+    EXPECT_EQ(stand_in_sound_virtual_ms(), 0u);
 }
 
 TEST_F(TonePlayer, SoundFolderFromTheSettingsReplacesTheBuiltInOne) {
@@ -179,9 +179,9 @@ TEST_F(TonePlayer, FolderOfTheLongestLengthThatFits) {
     set_sound_folder(folder);
     EXPECT_EQ(play_dtmf_symbol('*'), 0);
     EXPECT_EQ(play_dtmf_symbol('0'), 0);
-    ASSERT_EQ(sound_calls().size(), 2u);
-    EXPECT_EQ(sound_calls()[0].path.size(), 259u);
-    EXPECT_TRUE(sound_calls()[0].result);
+    ASSERT_EQ(stand_in_sound_calls().size(), 2u);
+    EXPECT_EQ(stand_in_sound_calls()[0].path.size(), 259u);
+    EXPECT_TRUE(stand_in_sound_calls()[0].result);
 }
 
 TEST_F(TonePlayer, FolderTooLongFailsEveryToneWithinTheBuffers) {
@@ -207,8 +207,9 @@ TEST_F(TonePlayer, FolderInTheSystemCodePage) {
     set_sound_folder("\\M\xc3\xbasica\\Program Files\\Trovanel\\wav\\");
     EXPECT_EQ(play_dtmf_symbol('8'), 0);
     std::setlocale(LC_ALL, "C");
-    ASSERT_EQ(sound_calls().size(), 1u);
-    EXPECT_EQ(sound_calls()[0].path, L"\\M\u00fasica\\Program Files\\Trovanel\\wav\\8.wav");
+    ASSERT_EQ(stand_in_sound_calls().size(), 1u);
+    EXPECT_EQ(stand_in_sound_calls()[0].path,
+              L"\\M\u00fasica\\Program Files\\Trovanel\\wav\\8.wav");
 }
 
 TEST_F(TonePlayer, DialStringWithPausesAndDelays) {
@@ -216,7 +217,7 @@ TEST_F(TonePlayer, DialStringWithPausesAndDelays) {
     EXPECT_EQ(for_each_symbol("9,55", play_dtmf_symbol), 0);
     EXPECT_EQ(calls(), (std::vector<std::string>{tone("9"), "sleep 100", "sleep 1000", tone("5"),
                                                  "sleep 100", tone("5"), "sleep 100"}));
-    EXPECT_EQ(sound_virtual_ms(), 1300u);
+    EXPECT_EQ(stand_in_sound_virtual_ms(), 1300u);
 }
 
 TEST_F(TonePlayer, WalkStopsAtTheFirstSymbolThatCannotBePlayed) {
@@ -225,7 +226,7 @@ TEST_F(TonePlayer, WalkStopsAtTheFirstSymbolThatCannotBePlayed) {
         -1);
     EXPECT_EQ(calls(), std::vector<std::string>{tone("1")});
 
-    sound_clear_calls();
+    stand_in_sound_clear_calls();
     fs::remove(wav / "0.wav");
     EXPECT_EQ(dial_number("+44 20 7946 0000", play_dtmf_symbol, dial_test::london_location()), -2);
     EXPECT_EQ(calls(), (std::vector<std::string>{

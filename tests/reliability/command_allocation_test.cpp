@@ -40,7 +40,7 @@ TEST_F(CommandAllocation, EveryFailureShowsABoxAndReleasesEverything) {
     ASSERT_EQ(run(id, script), 0);
     const long conf_count = conf_test_allocation_count() - before;
     ASSERT_EQ(dialed(), "9,79460321");
-    ASSERT_TRUE(ui_test_boxes().empty());
+    ASSERT_TRUE(stand_in_ui_boxes().empty());
     EXPECT_GT(conf_count, 0);
     for (long k = 0; k < conf_count; ++k) {
         const std::string where = "configuration allocation " + std::to_string(k + 1);
@@ -54,8 +54,8 @@ TEST_F(CommandAllocation, EveryFailureShowsABoxAndReleasesEverything) {
             << where;
         EXPECT_NE(printed.find("Cannot allocate memory."), std::string::npos) << where << printed;
         EXPECT_EQ(dialed(), "") << where;
-        EXPECT_TRUE(ui_test_dialogs().empty()) << where;
-        EXPECT_TRUE(object_model_calls().empty()) << where;
+        EXPECT_TRUE(stand_in_ui_dialogs().empty()) << where;
+        EXPECT_TRUE(stand_in_object_model_calls().empty()) << where;
         expect_clean_release(where);
         EXPECT_TRUE(no_leaks_so_far()) << where;
     }
@@ -72,15 +72,15 @@ TEST_F(CommandAllocation, EveryFailureShowsABoxAndReleasesEverything) {
         EXPECT_EQ(box_texts(), (std::vector<std::wstring>{L"Trovanel: DTMF play failed!"}))
             << where;
         EXPECT_EQ(dialed(), "") << where;
-        ASSERT_FALSE(object_model_calls().empty());
-        EXPECT_EQ(object_model_calls().back(), "Application.Release") << where;
+        ASSERT_FALSE(stand_in_object_model_calls().empty());
+        EXPECT_EQ(stand_in_object_model_calls().back(), "Application.Release") << where;
         expect_clean_release(where);
         EXPECT_TRUE(no_leaks_so_far()) << where;
     }
     dialing_alloc = std::malloc;
 
     EXPECT_EQ(run(id, script), 0);
-    EXPECT_TRUE(ui_test_boxes().empty());
+    EXPECT_TRUE(stand_in_ui_boxes().empty());
     EXPECT_EQ(dialed(), "9,79460321");
     std::cout << "[ injection ] command: " << conf_count << " configuration and " << dial_count
               << " dialing allocations\n";

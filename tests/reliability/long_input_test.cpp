@@ -31,7 +31,7 @@ std::wstring widen(const std::string &ascii) {
 }
 
 const std::wstring &control_text(int id) {
-    return ui_find_control(ui_test_dialogs().at(0), id)->text;
+    return stand_in_ui_find_control(stand_in_ui_dialogs().at(0), id)->text;
 }
 
 // Multi-byte texts need a UTF-8 system code page, as the host sets it.
@@ -61,13 +61,14 @@ TEST_F(LongInput, NamesCompaniesAndNumbersAreCutInTheDialog) {
         // to what a control shows; the company is set as it stands.
         EXPECT_EQ(control_text(NAME_LINE_ID), widen(last.substr(0, shown))) << what;
         EXPECT_EQ(control_text(COMPANY_LINE_ID), widen(company)) << what;
-        const UiControlRecord *numbers = ui_find_control(ui_test_dialogs().at(0), NUMBER_LIST_ID);
+        const UiControlRecord *numbers =
+            stand_in_ui_find_control(stand_in_ui_dialogs().at(0), NUMBER_LIST_ID);
         ASSERT_EQ(numbers->entries.size(), 1u) << what;
         EXPECT_EQ(numbers->entries[0].text, widen(("Home : " + number).substr(0, shown))) << what;
         // A number that fits the 1024-byte buffer is dialed whole, a longer
         // one not at all.
         if (length < 1024) {
-            EXPECT_TRUE(ui_test_boxes().empty()) << what;
+            EXPECT_TRUE(stand_in_ui_boxes().empty()) << what;
             EXPECT_EQ(dialed(), number) << what;
         } else {
             EXPECT_EQ(box_texts(), (std::vector<std::wstring>{L"Trovanel: DTMF play failed!"}))
@@ -108,7 +109,7 @@ TEST_F(LongInput, NumbersOfTheBufferSizeAndOneByteMore) {
         const uint32_t id = add_contact({"A", "B", nullptr, c.number.c_str()});
         EXPECT_EQ(run(id), 0) << c.what;
         if (c.dialed) {
-            EXPECT_TRUE(ui_test_boxes().empty()) << c.what;
+            EXPECT_TRUE(stand_in_ui_boxes().empty()) << c.what;
             EXPECT_FALSE(dialed().empty()) << c.what;
         } else {
             EXPECT_EQ(box_texts(), (std::vector<std::wstring>{L"Trovanel: DTMF play failed!"}))
@@ -164,16 +165,17 @@ TEST_F(LongInput, InstallFoldersAtTheLimitsOfTheBuffers) {
             install(folder, "[derived]\ncountry_code = 1\n");
         }
         EXPECT_EQ(run(id), 0) << c.what;
-        EXPECT_TRUE(ui_test_boxes().empty()) << c.what;
+        EXPECT_TRUE(stand_in_ui_boxes().empty()) << c.what;
         EXPECT_EQ(dialed(), "5") << c.what;
         if (c.derived) {
             EXPECT_EQ(std::string(command_settings.location_file), folder + "\\location.ini")
                 << c.what;
             EXPECT_EQ(std::string(command_settings.sound_folder), folder + "\\wav\\") << c.what;
-            EXPECT_EQ(sound_calls().at(0).path, wide + L"\\wav\\5.wav") << c.what;
-            EXPECT_EQ(
-                ui_find_control(ui_test_dialogs().at(0), LOCATION_LIST_ID)->entries.at(0).text,
-                L"derived")
+            EXPECT_EQ(stand_in_sound_calls().at(0).path, wide + L"\\wav\\5.wav") << c.what;
+            EXPECT_EQ(stand_in_ui_find_control(stand_in_ui_dialogs().at(0), LOCATION_LIST_ID)
+                          ->entries.at(0)
+                          .text,
+                      L"derived")
                 << c.what;
         } else {
             EXPECT_STREQ(command_settings.location_file, "\\Good\\location.ini") << c.what;
@@ -199,7 +201,8 @@ TEST_F(LongInput, LocationNamesAreCutInTheList) {
     for (const NameCase &c : cases) {
         install("\\Program Files\\Trovanel", "[" + c.name + "]\ncountry_code = 1\n");
         EXPECT_EQ(run(id, "select 1001 0; select 1002 0; press 1"), 0);
-        const UiControlRecord *list = ui_find_control(ui_test_dialogs().at(0), LOCATION_LIST_ID);
+        const UiControlRecord *list =
+            stand_in_ui_find_control(stand_in_ui_dialogs().at(0), LOCATION_LIST_ID);
         ASSERT_EQ(list->entries.size(), 1u);
         EXPECT_EQ(list->entries[0].text, c.entry) << c.name.size() << " bytes";
         // Dialed from that location (its empty area code matches every
@@ -220,11 +223,11 @@ TEST_F(LongInput, MessageTextsAreCutInTheBox) {
         {repeat("\xC3\xA9", 300), std::wstring(259, L'\u00E9')},
     };
     for (const BoxCase &c : cases) {
-        ui_test_reset();
+        stand_in_ui_reset();
         show_error(c.text.c_str());
-        ASSERT_EQ(ui_test_boxes().size(), 1u);
-        EXPECT_EQ(ui_test_boxes()[0].text, c.shown_text) << c.text.size() << " bytes";
-        EXPECT_EQ(ui_test_boxes()[0].caption, L"Trovanel");
+        ASSERT_EQ(stand_in_ui_boxes().size(), 1u);
+        EXPECT_EQ(stand_in_ui_boxes()[0].text, c.shown_text) << c.text.size() << " bytes";
+        EXPECT_EQ(stand_in_ui_boxes()[0].caption, L"Trovanel");
     }
 }
 

@@ -52,25 +52,6 @@ const char two_locations[] = "[home]\n"
                              "country_code = 44\narea_code = 20\nint_code = 00\n"
                              "nat_code = 0\ncustom_prefix = 9,\n";
 
-std::vector<Report> &reports() {
-    static std::vector<Report> recorded;
-    return recorded;
-}
-
-void record_report(ConfError code, const char *file, int line, const char *text) {
-    reports().push_back(
-        {code, file ? file : "", line, text ? std::optional<std::string>(text) : std::nullopt});
-}
-
-std::string describe(const std::vector<Report> &list) {
-    std::string text;
-    for (const Report &r : list) {
-        text += std::to_string(r.code) + " " + r.file + "(" + std::to_string(r.line) + ") " +
-                (r.text ? *r.text : "(no text)") + "\n";
-    }
-    return text;
-}
-
 std::string fixture(const std::string &name) {
     return std::string(TROVANEL_TEST_DATA) + "/reliability/" + name;
 }
@@ -114,14 +95,14 @@ void CommandRun::SetUp() {
     root = testing::TempDir() + "trovanel_reliability_" +
            testing::UnitTest::GetInstance()->current_test_info()->name();
     make_folders(root);
-    sound_control_reset();
+    stand_in_sound_reset();
     set_device_root(root);
-    sound_set_audio_device("null");
-    sound_set_virtual_clock(true);
+    stand_in_sound_set_audio_device("null");
+    stand_in_sound_set_virtual_clock(true);
     stand_in_registry_reset();
     stand_in_contacts_clear();
-    object_model_reset();
-    ui_test_reset();
+    stand_in_object_model_reset();
+    stand_in_ui_reset();
     command_settings_reset();
     location_count = 0;
     chosen_location = 0;
@@ -130,8 +111,8 @@ void CommandRun::SetUp() {
 }
 
 void CommandRun::TearDown() {
-    ui_test_set_dialog_hook({});
-    sound_control_reset();
+    stand_in_ui_set_dialog_hook({});
+    stand_in_sound_reset();
     stand_in_registry_reset();
     stand_in_contacts_clear();
 }
@@ -164,17 +145,17 @@ void CommandRun::set_installdir(const std::wstring &folder) {
 
 int CommandRun::run(DWORD object_id, const std::string &script,
                     const std::function<void(HWND)> &dialog_hook) {
-    ui_test_reset();
-    object_model_reset();
-    EXPECT_EQ(ui_test_script(script), "");
-    ui_test_set_dialog_hook(dialog_hook);
-    sound_clear_calls();
+    stand_in_ui_reset();
+    stand_in_object_model_reset();
+    EXPECT_EQ(stand_in_ui_test_script(script), "");
+    stand_in_ui_set_dialog_hook(dialog_hook);
+    stand_in_sound_clear_calls();
     return CePimCommand(reinterpret_cast<HWND>(0x1234), 0, 1, &object_id);
 }
 
 std::string CommandRun::dialed() {
     std::string symbols;
-    for (const SoundCall &call : sound_calls()) {
+    for (const SoundCall &call : stand_in_sound_calls()) {
         if (call.kind == SoundCall::play) {
             std::wstring name = call.path.substr(call.path.rfind(L'\\') + 1);
             symbols += name == L"star.wav" ? '*' : name == L"hash.wav" ? '#' : char(name[0]);
@@ -187,14 +168,14 @@ std::string CommandRun::dialed() {
 
 std::vector<std::wstring> CommandRun::box_texts() {
     std::vector<std::wstring> texts;
-    for (const UiBoxRecord &box : ui_test_boxes()) {
+    for (const UiBoxRecord &box : stand_in_ui_boxes()) {
         texts.push_back(box.caption + L": " + box.text);
     }
     return texts;
 }
 
 void CommandRun::expect_clean_release(const std::string &what) {
-    EXPECT_EQ(object_model_live_objects(), 0) << what;
-    EXPECT_EQ(object_model_live_strings(), 0) << what;
+    EXPECT_EQ(stand_in_object_model_live_objects(), 0) << what;
+    EXPECT_EQ(stand_in_object_model_live_strings(), 0) << what;
     EXPECT_EQ(stand_in_registry_open_handles(), 0u) << what;
 }

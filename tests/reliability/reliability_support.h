@@ -3,6 +3,7 @@
 // reports, and a whole command driven through the stand-in platform.
 #pragma once
 
+#include "../support/conf_report_recorder.h"
 #include "command.h"
 #include "command_settings.h"
 #include "conf.h"
@@ -22,15 +23,12 @@
 // reliability_support.cpp) are not counted.
 bool no_leaks_so_far();
 
-struct Report {
-    ConfError code;
-    std::string file;
-    int line;
-    std::optional<std::string> text;
-};
-std::vector<Report> &reports();
-void record_report(ConfError code, const char *file, int line, const char *text);
-std::string describe(const std::vector<Report> &list);
+using conf_report_recorder::describe;
+using conf_report_recorder::Report;
+using conf_report_recorder::reports;
+inline void record_report(ConfError code, const char *file, int line, const char *text) {
+    conf_report_recorder::record(code, file, line, text);
+}
 
 std::string fixture(const std::string &name); // under tests/data/reliability
 void write_file(const std::string &path, const std::string &content);

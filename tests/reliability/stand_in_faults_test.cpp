@@ -66,34 +66,34 @@ TEST_F(StandInFaults, ToneFilesThatCannotPlay) {
         EXPECT_EQ(run(id), 0) << c.what;
         EXPECT_EQ(box_texts(), play_failed) << c.what;
         EXPECT_EQ(dialed(), "45") << c.what; // 5 was asked for and failed; 6 never
-        ASSERT_FALSE(sound_calls().empty());
-        EXPECT_FALSE(sound_calls().back().result) << c.what;
-        EXPECT_FALSE(sound_calls().back().failure.empty()) << c.what;
+        ASSERT_FALSE(stand_in_sound_calls().empty());
+        EXPECT_FALSE(stand_in_sound_calls().back().result) << c.what;
+        EXPECT_FALSE(stand_in_sound_calls().back().failure.empty()) << c.what;
         expect_clean_release(c.what);
 
         fs::remove_all(five);
         restore_tones();
         EXPECT_EQ(run(id), 0) << c.what;
-        EXPECT_TRUE(ui_test_boxes().empty()) << c.what;
+        EXPECT_TRUE(stand_in_ui_boxes().empty()) << c.what;
         EXPECT_EQ(dialed(), "456") << c.what;
     }
 }
 
 TEST_F(StandInFaults, AnAudioDeviceThatCannotBeOpened) {
     const uint32_t id = add_contact({"A", "B", nullptr, "5"});
-    sound_set_audio_device("trovanel_no_such_device");
+    stand_in_sound_set_audio_device("trovanel_no_such_device");
     std::string reason;
-    EXPECT_FALSE(sound_audio_device_opens(reason));
+    EXPECT_FALSE(stand_in_sound_audio_device_opens(reason));
     EXPECT_NE(reason, "");
     EXPECT_EQ(run(id), 0);
     EXPECT_EQ(box_texts(), play_failed);
-    ASSERT_EQ(sound_calls().size(), 1u);
-    EXPECT_FALSE(sound_calls()[0].result);
+    ASSERT_EQ(stand_in_sound_calls().size(), 1u);
+    EXPECT_FALSE(stand_in_sound_calls()[0].result);
     expect_clean_release("audio device");
 
-    sound_set_audio_device("null");
+    stand_in_sound_set_audio_device("null");
     EXPECT_EQ(run(id), 0);
-    EXPECT_TRUE(ui_test_boxes().empty());
+    EXPECT_TRUE(stand_in_ui_boxes().empty());
     EXPECT_EQ(dialed(), "5");
 }
 
@@ -119,7 +119,7 @@ TEST_F(StandInFaults, AContactsFileThatVanishesOrIsDamagedBetweenCommands) {
         EXPECT_EQ(stand_in_contacts_load_file(path.c_str(), error, sizeof error), -1);
         EXPECT_NE(std::string(error).find(path), std::string::npos) << error;
         EXPECT_EQ(run(2), 0);
-        EXPECT_TRUE(ui_test_boxes().empty());
+        EXPECT_TRUE(stand_in_ui_boxes().empty());
         EXPECT_EQ(dialed(), "222");
     }
 
@@ -134,7 +134,7 @@ TEST_F(StandInFaults, AContactsFileThatVanishesOrIsDamagedBetweenCommands) {
     EXPECT_EQ(box_texts(), (std::vector<std::wstring>{L"Trovanel: Unable to lookup contact"}));
     expect_clean_release("a skipped card");
     EXPECT_EQ(run(2), 0);
-    EXPECT_TRUE(ui_test_boxes().empty());
+    EXPECT_TRUE(stand_in_ui_boxes().empty());
     EXPECT_EQ(dialed(), "222");
 }
 
@@ -150,7 +150,7 @@ TEST_F(StandInFaults, ARegistryFileThatVanishesOrIsDamagedBetweenCommands) {
     ASSERT_EQ(stand_in_registry_load_file(path.c_str(), error, sizeof error), 0) << error;
     const uint32_t id = add_contact({"A", "B", nullptr, "5"});
     EXPECT_EQ(run(id), 0);
-    EXPECT_EQ(sound_calls().at(0).path, L"\\Storage Card\\Dialer\\wav\\5.wav");
+    EXPECT_EQ(stand_in_sound_calls().at(0).path, L"\\Storage Card\\Dialer\\wav\\5.wav");
 
     const char *const damaged[] = {
         nullptr, // the file is gone
@@ -168,9 +168,10 @@ TEST_F(StandInFaults, ARegistryFileThatVanishesOrIsDamagedBetweenCommands) {
         EXPECT_EQ(std::string(error).rfind(path, 0), 0u) << error;
         // The settings read before stay, and the next command uses them.
         EXPECT_EQ(run(id), 0);
-        EXPECT_TRUE(ui_test_boxes().empty()) << error;
-        EXPECT_EQ(sound_calls().at(0).path, L"\\Storage Card\\Dialer\\wav\\5.wav") << error;
-        EXPECT_EQ(sound_calls().at(1).ms, 250u);
+        EXPECT_TRUE(stand_in_ui_boxes().empty()) << error;
+        EXPECT_EQ(stand_in_sound_calls().at(0).path, L"\\Storage Card\\Dialer\\wav\\5.wav")
+            << error;
+        EXPECT_EQ(stand_in_sound_calls().at(1).ms, 250u);
         expect_clean_release(error);
     }
 }
@@ -206,7 +207,7 @@ TEST_F(StandInFaults, ALocationFileReplacedWhileACommandRuns) {
         EXPECT_EQ(run(id, "select 1001 0; select 1002 1; press 1", [&](HWND) { r.replace(); }), 0)
             << r.what;
         // The running command dials from the office it loaded.
-        EXPECT_TRUE(ui_test_boxes().empty()) << r.what;
+        EXPECT_TRUE(stand_in_ui_boxes().empty()) << r.what;
         EXPECT_EQ(dialed(), "9,79460321") << r.what;
         expect_clean_release(r.what);
 

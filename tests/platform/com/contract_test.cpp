@@ -11,7 +11,7 @@
 namespace {
 
 TEST(ObjectModelContract, TheStandInServesItsSlots) {
-    object_model_reset();
+    stand_in_object_model_reset();
     stand_in_contacts_clear();
     const char *fields[CONTACT_FIELD_COUNT] = {"first", "last",  "company", "home", "home2",
                                                "work",  "work2", "mobile",  "radio"};

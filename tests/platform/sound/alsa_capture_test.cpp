@@ -18,18 +18,18 @@ using sound_test::sample_bytes;
 class AlsaCapture : public testing::Test {
   protected:
     void SetUp() override {
-        sound_control_reset();
+        stand_in_sound_reset();
         root = sound_test::scratch_folder();
         tap = root / "tap.raw";
         // Each test case runs in a process of its own, so the configuration
         // is in force from the first ALSA call on.
         setenv("ALSA_CONFIG_PATH", sound_test::write_capture_config(root, tap).c_str(), 1);
         set_device_root(root.string());
-        sound_set_audio_device("default");
+        stand_in_sound_set_audio_device("default");
         wav = sound_test::write_tone_folder(root);
     }
     void TearDown() override {
-        sound_control_reset();
+        stand_in_sound_reset();
         unsetenv("ALSA_CONFIG_PATH");
     }
 
@@ -48,7 +48,8 @@ TEST_F(AlsaCapture, SamplesOfEachFileReachTheDeviceInOrderBitExact) {
     std::vector<char> expected;
     for (const char *symbol = dial; *symbol != '\0'; ++symbol) {
         const std::string name = dtmf_file_name(*symbol);
-        ASSERT_TRUE(play(std::wstring(name.begin(), name.end()))) << sound_calls().back().failure;
+        ASSERT_TRUE(play(std::wstring(name.begin(), name.end())))
+            << stand_in_sound_calls().back().failure;
         const std::vector<char> bytes = sample_bytes(dtmf_tone_samples(*symbol, {}));
         expected.insert(expected.end(), bytes.begin(), bytes.end());
         // PlaySoundW has returned: what it played is on the device already.
@@ -79,7 +80,7 @@ TEST_F(AlsaCapture, EightBitStereoAtAnotherRate) {
     sf_writef_short(file, samples.data(), 1000);
     sf_close(file);
 
-    ASSERT_TRUE(play(L"u8.wav")) << sound_calls().back().failure;
+    ASSERT_TRUE(play(L"u8.wav")) << stand_in_sound_calls().back().failure;
     // 8-bit samples reach the device widened to 16 bits, without loss.
     EXPECT_EQ(read_bytes(tap), sample_bytes(samples));
 }
@@ -96,10 +97,10 @@ TEST_F(AlsaCapture, NothingReachesTheDeviceWhenTheFileCannotBePlayed) {
 TEST_F(AlsaCapture, RecordingMatchesWhatTheDeviceGot) {
     const fs::path recording = root / "dial.wav";
     std::string reason;
-    ASSERT_TRUE(sound_start_recording(recording.string(), reason)) << reason;
+    ASSERT_TRUE(stand_in_sound_start_recording(recording.string(), reason)) << reason;
     ASSERT_TRUE(play(L"3.wav"));
     ASSERT_TRUE(play(L"hash.wav"));
-    ASSERT_TRUE(sound_stop_recording());
+    ASSERT_TRUE(stand_in_sound_stop_recording());
     const std::vector<char> file = read_bytes(recording);
     ASSERT_GT(file.size(), 44u);
     EXPECT_EQ(std::vector<char>(file.begin() + 44, file.end()), read_bytes(tap));

@@ -55,13 +55,13 @@ void write_wav(const fs::path &path, int rate, int channels, int format,
 class Sound : public testing::Test {
   protected:
     void SetUp() override {
-        sound_control_reset();
+        stand_in_sound_reset();
         root = scratch_folder();
         set_device_root(root.string());
-        sound_set_audio_device("null");
+        stand_in_sound_set_audio_device("null");
         wav = sound_test::write_tone_folder(root);
     }
-    void TearDown() override { sound_control_reset(); }
+    void TearDown() override { stand_in_sound_reset(); }
 
     static BOOL play(const wchar_t *path) {
         return PlaySoundW(path, nullptr, SND_FILENAME | SND_NODEFAULT);
@@ -73,8 +73,8 @@ class Sound : public testing::Test {
 
 TEST_F(Sound, PlaysAToneFileAndRecordsTheCall) {
     EXPECT_TRUE(play(L"\\Program Files\\Trovanel\\wav\\5.wav"));
-    ASSERT_EQ(sound_calls().size(), 1u);
-    const SoundCall &call = sound_calls()[0];
+    ASSERT_EQ(stand_in_sound_calls().size(), 1u);
+    const SoundCall &call = stand_in_sound_calls()[0];
     EXPECT_EQ(call.kind, SoundCall::play);
     EXPECT_EQ(call.path, L"\\Program Files\\Trovanel\\wav\\5.wav");
     EXPECT_EQ(call.host_path, (wav / "5.wav").string());
@@ -95,16 +95,17 @@ TEST_F(Sound, MissingUnreadableOrNotAWavFails) {
         L"\\Program Files\\Trovanel\\wav\\folder.wav", L"\\..\\5.wav"};
     for (const wchar_t *path : paths) {
         EXPECT_FALSE(play(path));
-        ASSERT_FALSE(sound_calls().empty());
-        EXPECT_FALSE(sound_calls().back().result);
-        EXPECT_NE(sound_calls().back().failure, "");
+        ASSERT_FALSE(stand_in_sound_calls().empty());
+        EXPECT_FALSE(stand_in_sound_calls().back().result);
+        EXPECT_NE(stand_in_sound_calls().back().failure, "");
     }
 }
 
 TEST_F(Sound, DeviceThatCannotBeOpenedFails) {
-    sound_set_audio_device("trovanel_no_such_device");
+    stand_in_sound_set_audio_device("trovanel_no_such_device");
     EXPECT_FALSE(play(L"\\Program Files\\Trovanel\\wav\\5.wav"));
-    EXPECT_NE(sound_calls().back().failure.find("trovanel_no_such_device"), std::string::npos);
+    EXPECT_NE(stand_in_sound_calls().back().failure.find("trovanel_no_such_device"),
+              std::string::npos);
 }
 
 TEST_F(Sound, OnlySynchronousFileNamesAreSupported) {
@@ -119,17 +120,19 @@ TEST_F(Sound, OnlySynchronousFileNamesAreSupported) {
 TEST_F(Sound, PlaysEightBitStereoAndOtherRates) {
     write_wav(wav / "u8.wav", 11025, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_U8, {256, -256, 512, -512});
     write_wav(wav / "s16.wav", 44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, {1, 2, 3, 4});
-    EXPECT_TRUE(play(L"\\Program Files\\Trovanel\\wav\\u8.wav")) << sound_calls().back().failure;
-    EXPECT_TRUE(play(L"\\Program Files\\Trovanel\\wav\\s16.wav")) << sound_calls().back().failure;
+    EXPECT_TRUE(play(L"\\Program Files\\Trovanel\\wav\\u8.wav"))
+        << stand_in_sound_calls().back().failure;
+    EXPECT_TRUE(play(L"\\Program Files\\Trovanel\\wav\\s16.wav"))
+        << stand_in_sound_calls().back().failure;
 }
 
 TEST_F(Sound, AudioDeviceFromTheEnvironment) {
     setenv("TROVANEL_AUDIO_DEVICE", "plughw:7", 1);
-    sound_control_reset();
-    EXPECT_EQ(sound_audio_device(), "plughw:7");
+    stand_in_sound_reset();
+    EXPECT_EQ(stand_in_sound_audio_device(), "plughw:7");
     unsetenv("TROVANEL_AUDIO_DEVICE");
-    sound_control_reset();
-    EXPECT_EQ(sound_audio_device(), "default");
+    stand_in_sound_reset();
+    EXPECT_EQ(stand_in_sound_audio_device(), "default");
 }
 
 TEST_F(Sound, SleepTakesRealTime) {
@@ -137,38 +140,38 @@ TEST_F(Sound, SleepTakesRealTime) {
     Sleep(30);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_GE(elapsed, std::chrono::milliseconds(30));
-    ASSERT_EQ(sound_calls().size(), 1u);
-    EXPECT_EQ(sound_calls()[0].kind, SoundCall::sleep);
-    EXPECT_EQ(sound_calls()[0].ms, 30u);
-    EXPECT_EQ(sound_virtual_ms(), 0u);
+    ASSERT_EQ(stand_in_sound_calls().size(), 1u);
+    EXPECT_EQ(stand_in_sound_calls()[0].kind, SoundCall::sleep);
+    EXPECT_EQ(stand_in_sound_calls()[0].ms, 30u);
+    EXPECT_EQ(stand_in_sound_virtual_ms(), 0u);
 }
 
 TEST_F(Sound, VirtualClockCostsNoRealTime) {
-    sound_set_virtual_clock(true);
+    stand_in_sound_set_virtual_clock(true);
     const auto start = std::chrono::steady_clock::now();
     Sleep(5000);
     Sleep(1000);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
-    EXPECT_EQ(sound_virtual_ms(), 6000u);
-    ASSERT_EQ(sound_calls().size(), 2u);
-    EXPECT_EQ(sound_calls()[1].ms, 1000u);
-    sound_clear_calls();
-    EXPECT_TRUE(sound_calls().empty());
-    sound_control_reset();
-    EXPECT_EQ(sound_virtual_ms(), 0u);
+    EXPECT_EQ(stand_in_sound_virtual_ms(), 6000u);
+    ASSERT_EQ(stand_in_sound_calls().size(), 2u);
+    EXPECT_EQ(stand_in_sound_calls()[1].ms, 1000u);
+    stand_in_sound_clear_calls();
+    EXPECT_TRUE(stand_in_sound_calls().empty());
+    stand_in_sound_reset();
+    EXPECT_EQ(stand_in_sound_virtual_ms(), 0u);
 }
 
 TEST_F(Sound, RecordingIsTheTimelineOfTheDial) {
     const fs::path recording = root / "dial.wav";
     std::string reason;
-    ASSERT_TRUE(sound_start_recording(recording.string(), reason)) << reason;
-    sound_set_virtual_clock(true);
+    ASSERT_TRUE(stand_in_sound_start_recording(recording.string(), reason)) << reason;
+    stand_in_sound_set_virtual_clock(true);
     Sleep(50);
     EXPECT_TRUE(play(L"\\Program Files\\Trovanel\\wav\\5.wav"));
     Sleep(250);
     EXPECT_FALSE(play(L"\\Program Files\\Trovanel\\wav\\missing.wav"));
     EXPECT_TRUE(play(L"\\Program Files\\Trovanel\\wav\\star.wav"));
-    ASSERT_TRUE(sound_stop_recording());
+    ASSERT_TRUE(stand_in_sound_stop_recording());
 
     std::vector<int16_t> expected(400, 0);
     const std::vector<int16_t> five = dtmf_tone_samples('5', {});
@@ -187,20 +190,20 @@ TEST_F(Sound, RecordingConvertsRateAndChannels) {
     write_wav(wav / "stereo.wav", 4000, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, {100, 300, 200, 400});
     const fs::path recording = root / "dial.wav";
     std::string reason;
-    ASSERT_TRUE(sound_start_recording(recording.string(), reason, 8000, 1)) << reason;
-    sound_set_virtual_clock(true);
+    ASSERT_TRUE(stand_in_sound_start_recording(recording.string(), reason, 8000, 1)) << reason;
+    stand_in_sound_set_virtual_clock(true);
     EXPECT_TRUE(play(L"\\Program Files\\Trovanel\\wav\\stereo.wav"));
-    ASSERT_TRUE(sound_stop_recording());
+    ASSERT_TRUE(stand_in_sound_stop_recording());
     // Mixed down to 200 and 300, then twice the rate: every second sample
     // halfway between its neighbours, the last one held.
     EXPECT_EQ(read_wav(recording).samples, (std::vector<int16_t>{200, 250, 300, 300}));
 
-    ASSERT_TRUE(sound_start_recording(recording.string(), reason, 44100, 2)) << reason;
+    ASSERT_TRUE(stand_in_sound_start_recording(recording.string(), reason, 44100, 2)) << reason;
     EXPECT_TRUE(play(L"\\Program Files\\Trovanel\\wav\\0.wav"));
     for (int i = 0; i < 10; ++i) {
         Sleep(1); // 44.1 frames each: the fractions add up
     }
-    ASSERT_TRUE(sound_stop_recording());
+    ASSERT_TRUE(stand_in_sound_stop_recording());
     const WavContents contents = read_wav(recording);
     EXPECT_EQ(contents.rate, 44100);
     EXPECT_EQ(contents.channels, 2);
@@ -214,12 +217,12 @@ TEST_F(Sound, RecordingConvertsRateAndChannels) {
 TEST_F(Sound, RecordedPausesAreCapped) {
     const fs::path recording = root / "dial.wav";
     std::string reason;
-    ASSERT_TRUE(sound_start_recording(recording.string(), reason)) << reason;
-    sound_set_virtual_clock(true);
+    ASSERT_TRUE(stand_in_sound_start_recording(recording.string(), reason)) << reason;
+    stand_in_sound_set_virtual_clock(true);
     EXPECT_TRUE(play(L"\\Program Files\\Trovanel\\wav\\5.wav"));
     Sleep(0xFFFFFFFFu);
     Sleep(59000); // within the cap: whole
-    RecordingEnd end = sound_finish_recording();
+    RecordingEnd end = stand_in_sound_finish_recording();
     EXPECT_EQ(end.outcome, Recording::kept);
     EXPECT_EQ(end.pauses_cut, 1u);
     const size_t tone = dtmf_tone_samples('5', {}).size();
@@ -233,12 +236,12 @@ TEST_F(Sound, RecordedPausesAreCapped) {
     EXPECT_NE(std::string(comment != nullptr ? comment : "").find("cut"), std::string::npos);
     sf_close(file);
 
-    ASSERT_TRUE(sound_start_recording(recording.string(), reason)) << reason;
+    ASSERT_TRUE(stand_in_sound_start_recording(recording.string(), reason)) << reason;
     EXPECT_TRUE(play(L"\\Program Files\\Trovanel\\wav\\5.wav"));
     for (int i = 0; i < 12; ++i) {
         Sleep(60000);
     }
-    end = sound_finish_recording();
+    end = stand_in_sound_finish_recording();
     EXPECT_EQ(end.pauses_cut, 2u); // the eleventh is cut short, the twelfth left out
     EXPECT_EQ(read_wav(recording).samples.size(), tone + 600000u * 8u);
 }
@@ -249,16 +252,16 @@ TEST_F(Sound, ARecordingReplacesItsTargetOnlyWithASound) {
     const fs::path recording = root / "kept.wav";
     std::ofstream(recording) << "mine";
     std::string reason;
-    ASSERT_TRUE(sound_start_recording(recording.string(), reason)) << reason;
-    sound_set_virtual_clock(true);
+    ASSERT_TRUE(stand_in_sound_start_recording(recording.string(), reason)) << reason;
+    stand_in_sound_set_virtual_clock(true);
     Sleep(1000);
-    EXPECT_EQ(sound_finish_recording().outcome, Recording::empty);
+    EXPECT_EQ(stand_in_sound_finish_recording().outcome, Recording::empty);
     std::ifstream in(recording);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "mine");
-    ASSERT_TRUE(sound_start_recording(recording.string(), reason)) << reason;
+    ASSERT_TRUE(stand_in_sound_start_recording(recording.string(), reason)) << reason;
     EXPECT_TRUE(play(L"\\Program Files\\Trovanel\\wav\\0.wav"));
-    EXPECT_EQ(sound_finish_recording().outcome, Recording::kept);
+    EXPECT_EQ(stand_in_sound_finish_recording().outcome, Recording::kept);
     EXPECT_EQ(read_wav(recording).samples.size(), dtmf_tone_samples('0', {}).size());
     for (const auto &entry : fs::directory_iterator(root)) {
         EXPECT_EQ(entry.path().filename().string().rfind(".trovanel-recording", 0),
@@ -269,10 +272,11 @@ TEST_F(Sound, ARecordingReplacesItsTargetOnlyWithASound) {
 
 TEST_F(Sound, RecordingThatCannotBeCreated) {
     std::string reason;
-    EXPECT_FALSE(sound_start_recording((root / "no" / "such" / "folder.wav").string(), reason));
+    EXPECT_FALSE(
+        stand_in_sound_start_recording((root / "no" / "such" / "folder.wav").string(), reason));
     EXPECT_NE(reason, "");
-    EXPECT_FALSE(sound_start_recording((root / "x.wav").string(), reason, 500, 1));
-    EXPECT_TRUE(sound_stop_recording());
+    EXPECT_FALSE(stand_in_sound_start_recording((root / "x.wav").string(), reason, 500, 1));
+    EXPECT_TRUE(stand_in_sound_stop_recording());
 }
 
 } // namespace

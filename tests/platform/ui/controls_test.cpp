@@ -12,9 +12,9 @@ namespace {
 void with_live_dialog(const std::function<void(HWND)> &body,
                       const DialogShape &shape = number_dialog_shape()) {
     TestDialog t;
-    ui_test_set_dialog_hook(body);
+    stand_in_ui_set_dialog_hook(body);
     run_test_dialog(t, shape);
-    ui_test_set_dialog_hook(nullptr);
+    stand_in_ui_set_dialog_hook(nullptr);
 }
 
 // One list operation, sent as its LB_ or CB_ message.
@@ -173,7 +173,8 @@ TEST_F(UiControls, TextsAreCutToTheBufferAndKeptWhole) {
         SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(long_text.c_str()));
         EXPECT_EQ(SendMessageW(list, LB_GETTEXTLEN, 0, 0), 5000);
     });
-    const UiControlRecord *list = ui_find_control(ui_test_dialogs().at(0), demo_number_list);
+    const UiControlRecord *list =
+        stand_in_ui_find_control(stand_in_ui_dialogs().at(0), demo_number_list);
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->entries.size(), 1u);
     EXPECT_EQ(list->entries[0].text, long_text);
@@ -319,7 +320,7 @@ TEST_F(UiControls, SetWindowPosChangesTheOrderWithoutNoZorder) {
                                   SWP_NOMOVE | SWP_NOSIZE));
     });
     std::vector<int> order;
-    for (const UiControlRecord &c : ui_test_dialogs().at(0).controls) {
+    for (const UiControlRecord &c : stand_in_ui_dialogs().at(0).controls) {
         order.push_back(c.id);
     }
     EXPECT_EQ(order, (std::vector<int>{demo_location_list, IDCANCEL, demo_number_list,
@@ -335,7 +336,7 @@ TEST_F(UiControls, MessagesAControlDoesNotKnowDoNothing) {
         EXPECT_EQ(SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"x")), 0);
         EXPECT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 0);
     });
-    for (const UiControlRecord &c : ui_test_dialogs().at(0).controls) {
+    for (const UiControlRecord &c : stand_in_ui_dialogs().at(0).controls) {
         EXPECT_TRUE(c.entries.empty()) << c.id;
     }
 }
@@ -346,13 +347,13 @@ TEST_F(UiControls, HandlesOfEndedDialogsAndNonWindowsAreRejected) {
     with_live_dialog([&](HWND dialog) {
         old_dialog = dialog;
         old_list = GetDlgItem(dialog, demo_number_list);
-        EXPECT_TRUE(ui_test_is_window(dialog));
-        EXPECT_TRUE(ui_test_is_window(old_list));
+        EXPECT_TRUE(stand_in_ui_is_window(dialog));
+        EXPECT_TRUE(stand_in_ui_is_window(old_list));
     });
     int not_a_window = 0;
     for (HWND h : {old_dialog, old_list, reinterpret_cast<HWND>(&not_a_window),
                    static_cast<HWND>(nullptr)}) {
-        EXPECT_FALSE(ui_test_is_window(h));
+        EXPECT_FALSE(stand_in_ui_is_window(h));
         EXPECT_EQ(SendMessageW(h, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"x")), 0);
         EXPECT_EQ(SendMessageW(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"x")), 0);
         EXPECT_EQ(GetDlgItem(h, IDOK), nullptr);

@@ -37,50 +37,51 @@ TEST_F(UiDialogs, ScriptedSelectionsAndPressReachTheProcedure) {
     EXPECT_EQ(t.commands[2].control, t.first_button);
     EXPECT_NE(t.commands[0].control, nullptr);
     EXPECT_EQ(stand_in_ui_script_actions_left(), 0u);
-    EXPECT_EQ(ui_test_script_error(), "");
+    EXPECT_EQ(stand_in_ui_test_script_error(), "");
 
-    ASSERT_EQ(ui_test_dialogs().size(), 1u);
-    const UiDialogRecord &d = ui_test_dialogs()[0];
+    ASSERT_EQ(stand_in_ui_dialogs().size(), 1u);
+    const UiDialogRecord &d = stand_in_ui_dialogs()[0];
     EXPECT_TRUE(d.shown);
     EXPECT_FALSE(d.forced);
     EXPECT_EQ(d.end_code, 11);
     EXPECT_EQ(d.caption, L"Trovanel");
     EXPECT_EQ(d.init_param, 1234);
     ASSERT_EQ(d.controls.size(), 8u);
-    const UiControlRecord *numbers = ui_find_control(d, demo_number_list);
+    const UiControlRecord *numbers = stand_in_ui_find_control(d, demo_number_list);
     ASSERT_NE(numbers, nullptr);
     EXPECT_EQ(numbers->class_name, L"ListBox");
     EXPECT_EQ(numbers->selection, 1);
     ASSERT_EQ(numbers->entries.size(), 3u);
     EXPECT_EQ(numbers->entries[1].text, L"Work2 : 555 0199");
     EXPECT_EQ(numbers->entries[1].data, 11);
-    const UiControlRecord *locations = ui_find_control(d, demo_location_list);
+    const UiControlRecord *locations = stand_in_ui_find_control(d, demo_location_list);
     ASSERT_NE(locations, nullptr);
     EXPECT_EQ(locations->class_name, L"ComboBox");
     EXPECT_EQ(locations->selection, 2);
     EXPECT_EQ(locations->entries[2].data, 22);
-    EXPECT_EQ(ui_find_control(d, demo_name_line)->text, L"Smith, John");
-    EXPECT_EQ(ui_find_control(d, demo_company_line)->text, L"Acme");
-    EXPECT_EQ(ui_find_control(d, -1)->text, L"Dial From");
-    EXPECT_EQ(ui_find_control(d, IDOK)->class_name, L"Button");
-    EXPECT_EQ(ui_find_control(d, IDOK)->style,
+    EXPECT_EQ(stand_in_ui_find_control(d, demo_name_line)->text, L"Smith, John");
+    EXPECT_EQ(stand_in_ui_find_control(d, demo_company_line)->text, L"Acme");
+    EXPECT_EQ(stand_in_ui_find_control(d, -1)->text, L"Dial From");
+    EXPECT_EQ(stand_in_ui_find_control(d, IDOK)->class_name, L"Button");
+    EXPECT_EQ(stand_in_ui_find_control(d, IDOK)->style,
               static_cast<DWORD>(WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON | WS_TABSTOP));
-    EXPECT_EQ(ui_find_control(d, 4711), nullptr);
+    EXPECT_EQ(stand_in_ui_find_control(d, 4711), nullptr);
 }
 
 TEST_F(UiDialogs, EndDialogInInitDialogNeverShows) {
     t.end_in_init = true;
     bool hook_ran = false;
-    ui_test_set_dialog_hook([&](HWND) { hook_ran = true; });
+    stand_in_ui_set_dialog_hook([&](HWND) { hook_ran = true; });
     UI_SCRIPT("press 1");
     EXPECT_EQ(run_test_dialog(t), -2);
     EXPECT_FALSE(hook_ran);
     EXPECT_TRUE(t.commands.empty());
     EXPECT_EQ(stand_in_ui_script_actions_left(), 1u); // no action was taken
-    ASSERT_EQ(ui_test_dialogs().size(), 1u);
-    EXPECT_FALSE(ui_test_dialogs()[0].shown);
-    EXPECT_EQ(ui_test_dialogs()[0].end_code, -2);
-    EXPECT_EQ(ui_find_control(ui_test_dialogs()[0], demo_number_list)->entries.size(), 3u);
+    ASSERT_EQ(stand_in_ui_dialogs().size(), 1u);
+    EXPECT_FALSE(stand_in_ui_dialogs()[0].shown);
+    EXPECT_EQ(stand_in_ui_dialogs()[0].end_code, -2);
+    EXPECT_EQ(stand_in_ui_find_control(stand_in_ui_dialogs()[0], demo_number_list)->entries.size(),
+              3u);
 }
 
 TEST_F(UiDialogs, RunningOutOfActionsCancels) {
@@ -99,7 +100,7 @@ TEST_F(UiDialogs, RunningOutOfActionsCancels) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ui_test_reset();
+        stand_in_ui_reset();
         t.commands.clear();
         t.never_end = c.never_end;
         UI_SCRIPT(c.script);
@@ -109,7 +110,7 @@ TEST_F(UiDialogs, RunningOutOfActionsCancels) {
             presses.push_back(command.id);
         }
         EXPECT_EQ(presses, c.presses);
-        EXPECT_EQ(ui_test_dialogs().at(0).forced, c.forced);
+        EXPECT_EQ(stand_in_ui_dialogs().at(0).forced, c.forced);
         EXPECT_EQ(stand_in_ui_script_actions_left(), c.left);
     }
 }
@@ -119,7 +120,7 @@ TEST_F(UiDialogs, OkWithoutASelectionKeepsTheDialogOpen) {
     UI_SCRIPT("press 1; press 1; press 2");
     EXPECT_EQ(run_test_dialog(t), -1);
     EXPECT_EQ(t.commands.size(), 3u);
-    EXPECT_EQ(ui_test_dialogs().at(0).end_code, -1);
+    EXPECT_EQ(stand_in_ui_dialogs().at(0).end_code, -1);
 }
 
 TEST_F(UiDialogs, OkAndCancelCanBePressedWithoutTheirButtons) {
@@ -151,16 +152,16 @@ TEST_F(UiDialogs, ActionsThatDoNotFitStopTheScript) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.script);
-        ui_test_reset();
+        stand_in_ui_reset();
         t.commands.clear();
         UI_SCRIPT(c.script);
         char c_error[256] = "";
         EXPECT_EQ(stand_in_ui_script_error(c_error, sizeof c_error), 0);
         EXPECT_EQ(run_test_dialog(t), -1); // cancelled
-        EXPECT_NE(ui_test_script_error().find(c.fault), std::string::npos)
-            << ui_test_script_error();
+        EXPECT_NE(stand_in_ui_test_script_error().find(c.fault), std::string::npos)
+            << stand_in_ui_test_script_error();
         EXPECT_EQ(stand_in_ui_script_error(c_error, sizeof c_error), 1);
-        EXPECT_EQ(std::string(c_error), ui_test_script_error());
+        EXPECT_EQ(std::string(c_error), stand_in_ui_test_script_error());
         EXPECT_EQ(stand_in_ui_script_actions_left(), 0u);
         EXPECT_EQ(t.commands.back().id, IDCANCEL);
     }
@@ -171,10 +172,10 @@ TEST_F(UiDialogs, HiddenOrDisabledControlsCannotBeUsed) {
     shape.items[0].style |= 0x08000000; // WS_DISABLED on OK
     shape.items[2].style &= ~static_cast<DWORD>(WS_VISIBLE);
     for (const char *script : {"press 1", "select 1001 0"}) {
-        ui_test_reset();
+        stand_in_ui_reset();
         UI_SCRIPT(script);
         EXPECT_EQ(run_test_dialog(t, shape), -1);
-        EXPECT_NE(ui_test_script_error().find("hidden or disabled"), std::string::npos);
+        EXPECT_NE(stand_in_ui_test_script_error().find("hidden or disabled"), std::string::npos);
     }
     // Neither is the first tab stop.
     EXPECT_EQ(t.init_focus_id, IDCANCEL);
@@ -182,7 +183,7 @@ TEST_F(UiDialogs, HiddenOrDisabledControlsCannotBeUsed) {
 
 TEST_F(UiDialogs, TheHookSeesTheLiveDialogAndMayEndIt) {
     UI_SCRIPT("press 2");
-    ui_test_set_dialog_hook([](HWND dialog) {
+    stand_in_ui_set_dialog_hook([](HWND dialog) {
         HWND list = GetDlgItem(dialog, demo_number_list);
         EXPECT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 3);
         EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 0);
@@ -191,11 +192,11 @@ TEST_F(UiDialogs, TheHookSeesTheLiveDialogAndMayEndIt) {
     });
     EXPECT_EQ(run_test_dialog(t), 10);
     EXPECT_EQ(stand_in_ui_script_actions_left(), 1u); // the front end never ran
-    EXPECT_FALSE(ui_test_dialogs().at(0).shown);
+    EXPECT_FALSE(stand_in_ui_dialogs().at(0).shown);
 }
 
 TEST_F(UiDialogs, CloseUnhandledByTheProcedureCancels) {
-    ui_test_set_dialog_hook([](HWND dialog) {
+    stand_in_ui_set_dialog_hook([](HWND dialog) {
         SendMessageW(dialog, WM_CLOSE, 0, 0);
         wchar_t caption[16];
         EXPECT_EQ(SendMessageW(dialog, WM_GETTEXT, 16, reinterpret_cast<LPARAM>(caption)), 8);
@@ -240,15 +241,15 @@ TEST_F(UiDialogs, DialogsThatCannotBeCreatedGiveMinusOne) {
     });
     UI_SCRIPT("press 1");
     EXPECT_EQ(run_test_dialog(t, by_name), 10);
-    EXPECT_TRUE(ui_test_dialogs().size() == 1u);
+    EXPECT_TRUE(stand_in_ui_dialogs().size() == 1u);
     EXPECT_EQ(DialogBoxIndirectParamW(nullptr, nullptr, nullptr, test_dialog_proc, 0), -1);
 }
 
 TEST_F(UiDialogs, TheFailureSwitchFailsTheNextDialogOnly) {
-    ui_test_fail_next_dialog();
+    stand_in_ui_fail_next_dialog();
     EXPECT_EQ(run_test_dialog(t), -1);
     EXPECT_EQ(t.dialog, nullptr);
-    EXPECT_TRUE(ui_test_dialogs().empty());
+    EXPECT_TRUE(stand_in_ui_dialogs().empty());
     UI_SCRIPT("press 1");
     EXPECT_EQ(run_test_dialog(t), 10);
 }
@@ -276,11 +277,11 @@ TEST_F(UiDialogs, ABoxFromTheProcedureTakesTheNextAnswer) {
     t.ask_on_ok = true;
     UI_SCRIPT("press 1; box no; select 1001 2; press 1; box yes");
     EXPECT_EQ(run_test_dialog(t), 12);
-    ASSERT_EQ(ui_test_boxes().size(), 2u);
-    EXPECT_EQ(ui_test_boxes()[0].answer, IDNO);
-    EXPECT_EQ(ui_test_boxes()[1].answer, IDYES);
-    EXPECT_EQ(ui_test_boxes()[0].owner, t.dialog);
-    EXPECT_EQ(ui_test_boxes()[0].flags, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION));
+    ASSERT_EQ(stand_in_ui_boxes().size(), 2u);
+    EXPECT_EQ(stand_in_ui_boxes()[0].answer, IDNO);
+    EXPECT_EQ(stand_in_ui_boxes()[1].answer, IDYES);
+    EXPECT_EQ(stand_in_ui_boxes()[0].owner, t.dialog);
+    EXPECT_EQ(stand_in_ui_boxes()[0].flags, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION));
 }
 
 // Dialogs within dialogs take the actions in turn.
@@ -301,9 +302,9 @@ TEST_F(UiDialogs, NestedDialogsTakeTheActionsInTurn) {
     std::vector<uint8_t> bytes = build_template(number_dialog_shape());
     UI_SCRIPT("press 1; select 1001 1; press 1");
     EXPECT_EQ(DialogBoxIndirectParamW(nullptr, as_template(bytes), nullptr, outer_proc, 0), 111);
-    ASSERT_EQ(ui_test_dialogs().size(), 2u); // the inner one ended first
-    EXPECT_EQ(ui_test_dialogs()[0].end_code, 11);
-    EXPECT_EQ(ui_test_dialogs()[1].end_code, 111);
+    ASSERT_EQ(stand_in_ui_dialogs().size(), 2u); // the inner one ended first
+    EXPECT_EQ(stand_in_ui_dialogs()[0].end_code, 11);
+    EXPECT_EQ(stand_in_ui_dialogs()[1].end_code, 111);
 }
 
 TEST_F(UiDialogs, LongTextsAreKeptWhole) {
@@ -313,10 +314,10 @@ TEST_F(UiDialogs, LongTextsAreKeptWhole) {
     t.locations = {long_text};
     UI_SCRIPT("press 1");
     EXPECT_EQ(run_test_dialog(t), 10);
-    const UiDialogRecord &d = ui_test_dialogs().at(0);
-    EXPECT_EQ(ui_find_control(d, demo_name_line)->text, long_text);
-    EXPECT_EQ(ui_find_control(d, demo_number_list)->entries.at(0).text.size(), 5007u);
-    EXPECT_EQ(ui_find_control(d, demo_location_list)->entries.at(0).text, long_text);
+    const UiDialogRecord &d = stand_in_ui_dialogs().at(0);
+    EXPECT_EQ(stand_in_ui_find_control(d, demo_name_line)->text, long_text);
+    EXPECT_EQ(stand_in_ui_find_control(d, demo_number_list)->entries.at(0).text.size(), 5007u);
+    EXPECT_EQ(stand_in_ui_find_control(d, demo_location_list)->entries.at(0).text, long_text);
 }
 
 class UiBoxes : public UiTest {};
@@ -348,13 +349,14 @@ TEST_F(UiBoxes, AnswersAsScriptedOrTheDefaultButton) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.script) + " flags " + std::to_string(c.flags));
-        ui_test_reset();
+        stand_in_ui_reset();
         UI_SCRIPT(c.script);
         EXPECT_EQ(MessageBoxW(nullptr, L"text", L"caption", c.flags), c.answer);
-        EXPECT_EQ(!ui_test_script_error().empty(), c.fault) << ui_test_script_error();
-        ASSERT_EQ(ui_test_boxes().size(), 1u);
-        EXPECT_EQ(ui_test_boxes()[0].answer, c.answer);
-        EXPECT_EQ(ui_test_boxes()[0].flags, c.flags);
+        EXPECT_EQ(!stand_in_ui_test_script_error().empty(), c.fault)
+            << stand_in_ui_test_script_error();
+        ASSERT_EQ(stand_in_ui_boxes().size(), 1u);
+        EXPECT_EQ(stand_in_ui_boxes()[0].answer, c.answer);
+        EXPECT_EQ(stand_in_ui_boxes()[0].flags, c.flags);
     }
     EXPECT_EQ(stand_in_ui_script_actions_left(), 1u); // "press 1" stayed
 }
@@ -373,7 +375,7 @@ TEST_F(UiBoxes, AreRecordedInOrderWithOwnerTextCaptionAndFlags) {
     EXPECT_EQ(MessageBoxW(owner, L"odd", L"Odd", 0x0F), 0);
     EXPECT_EQ(stand_in_ui_script_actions_left(), 1u);
 
-    const std::vector<UiBoxRecord> &boxes = ui_test_boxes();
+    const std::vector<UiBoxRecord> &boxes = stand_in_ui_boxes();
     ASSERT_EQ(boxes.size(), 4u);
     EXPECT_EQ(boxes[0].owner, owner);
     EXPECT_EQ(boxes[0].text, L"Works only with contacts");
@@ -390,8 +392,8 @@ TEST_F(UiBoxes, LongTextsAreKeptWhole) {
     const std::wstring text(5000, L't');
     const std::wstring caption(5000, L'c');
     EXPECT_EQ(MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR), IDOK);
-    EXPECT_EQ(ui_test_boxes().at(0).text, text);
-    EXPECT_EQ(ui_test_boxes().at(0).caption, caption);
+    EXPECT_EQ(stand_in_ui_boxes().at(0).text, text);
+    EXPECT_EQ(stand_in_ui_boxes().at(0).caption, caption);
 }
 
 } // namespace

@@ -22,7 +22,7 @@ TEST_F(UiScripts, SoundScriptsAreTaken) {
         {"box yes;box no;box abort;box retry;box ignore;box cancel;box ok", 7},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(ui_test_script(c.script), "") << c.script;
+        EXPECT_EQ(stand_in_ui_test_script(c.script), "") << c.script;
         EXPECT_EQ(stand_in_ui_script_actions_left(), c.actions) << c.script;
     }
     EXPECT_EQ(stand_in_ui_use_script(nullptr, nullptr, 0), 0);
@@ -58,13 +58,13 @@ TEST_F(UiScripts, FaultsAreNamedByActionAndLine) {
                           "to 65535)"},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(ui_test_script(c.script), c.message) << c.script;
+        EXPECT_EQ(stand_in_ui_test_script(c.script), c.message) << c.script;
     }
 }
 
 TEST_F(UiScripts, AFaultLeavesTheScriptInPlace) {
     UI_SCRIPT("press 1; press 2");
-    EXPECT_NE(ui_test_script("press"), "");
+    EXPECT_NE(stand_in_ui_test_script("press"), "");
     EXPECT_EQ(stand_in_ui_script_actions_left(), 2u);
 }
 

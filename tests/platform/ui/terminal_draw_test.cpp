@@ -17,7 +17,7 @@ class UiTerminalDraw : public UiTest {
     std::vector<std::wstring> draw(TestDialog &t, const std::function<void(HWND)> &change = nullptr,
                                    Canvas *canvas_out = nullptr) {
         std::vector<std::wstring> lines;
-        ui_test_set_dialog_hook([&](HWND dialog) {
+        stand_in_ui_set_dialog_hook([&](HWND dialog) {
             if (change) {
                 change(dialog);
             }

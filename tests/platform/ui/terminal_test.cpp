@@ -135,6 +135,56 @@ TEST_F(UiTerminalFrontEnd, SignalsGiveTheTerminalBack) {
     }
 }
 
+// Ctrl-Z in a shell with job control: the terminal is the shell's while
+// the program is stopped, and after fg the dialog is drawn again and
+// follows the keys.
+TEST_F(UiTerminalFrontEnd, AStoppedDialogGoesOnAfterFg) {
+    ASSERT_TRUE(tmux.start(dir, "HISTFILE=/dev/null PS1=$ bash --norc --noprofile -i"));
+    tmux.keys("-l '" + demo + " > out.txt; stty -a > stty.txt'");
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.shows("Dial From")) << tmux.screen();
+    tmux.keys("C-z");
+    ASSERT_TRUE(tmux.shows("Stopped")) << tmux.screen();
+    tmux.keys("-l 'stty -a > stopped.txt'");
+    tmux.keys("Enter");
+    ASSERT_TRUE(file_has(file("stopped.txt"), "icanon"));
+    expect_terminal_restored(read_file(file("stopped.txt")));
+    tmux.keys("-l fg");
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.shows("Dial From")) << tmux.screen();
+    tmux.keys("Tab Tab Down");
+    ASSERT_TRUE(tmux.shows("|> Work : 555 0199")) << tmux.screen();
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.shows("> OK <")) << tmux.screen();
+    tmux.keys("Enter");
+    ASSERT_TRUE(file_has(file("out.txt"), "end=2 location=0 box=1")) << read_file(file("out.txt"));
+    ASSERT_TRUE(file_has(file("stty.txt"), "icanon"));
+    expect_terminal_restored(read_file(file("stty.txt")));
+}
+
+// The dialog, and the box shown after it, are drawn anew for the size the
+// terminal has when it changes.
+TEST_F(UiTerminalFrontEnd, FollowsTheTerminalsSize) {
+    auto resize = [&](int columns, int rows) {
+        std::system((tmux.tmux() + "resize-window -x " + std::to_string(columns) + " -y " +
+                     std::to_string(rows))
+                        .c_str());
+    };
+    ASSERT_TRUE(tmux.start(dir, demo + " > out.txt"));
+    ASSERT_TRUE(tmux.shows("Dial From")) << tmux.screen();
+    resize(30, 12);
+    ASSERT_TRUE(tmux.shows("The terminal is 30 x 12")) << tmux.screen();
+    resize(80, 24);
+    ASSERT_TRUE(tmux.shows("Dial To Smith, John")) << tmux.screen();
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.shows("> OK <")) << tmux.screen();
+    // The box, centred in 80 columns, would be cut in 40 unless drawn anew.
+    resize(40, 20);
+    ASSERT_TRUE(tmux.shows("|              > OK <")) << tmux.screen();
+    tmux.keys("Enter");
+    ASSERT_TRUE(file_has(file("out.txt"), "end=0 location=0 box=1")) << read_file(file("out.txt"));
+}
+
 // TERM=dumb: the same dialog as plain lines, not one escape sequence.
 TEST_F(UiTerminalFrontEnd, ADumbTerminalGetsPlainText) {
     ASSERT_TRUE(tmux.start(dir, "while [ ! -e go ]; do sleep 0.05; done; TERM=dumb " + demo +

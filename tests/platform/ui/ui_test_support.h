@@ -124,11 +124,11 @@ inline INT_PTR run_test_dialog(TestDialog &t, const DialogShape &shape = number_
 // and empty records.
 class UiTest : public ::testing::Test {
   protected:
-    void SetUp() override { ui_test_reset(); }
-    void TearDown() override { ui_test_reset(); }
+    void SetUp() override { stand_in_ui_reset(); }
+    void TearDown() override { stand_in_ui_reset(); }
 };
 
 // Sets a script that must be sound.
-#define UI_SCRIPT(text) ASSERT_EQ(ui_test_script(text), "")
+#define UI_SCRIPT(text) ASSERT_EQ(stand_in_ui_test_script(text), "")
 
 #endif
