@@ -32,6 +32,9 @@
 #ifndef TROVANEL_DATADIR_FROM_BINDIR
 #define TROVANEL_DATADIR_FROM_BINDIR "../share"
 #endif
+#ifndef TROVANEL_LIBDIR_FROM_BINDIR
+#define TROVANEL_LIBDIR_FROM_BINDIR "../lib"
+#endif
 
 namespace host {
 
@@ -368,7 +371,7 @@ void backend_add_run_options(CLI::App &command) {
 
 std::string backend_module_help() {
     return "the module to load (default: $TROVANEL_MODULE, else libtrovanel.so beside this "
-           "program or in ../lib)";
+           "program or in " TROVANEL_LIBDIR_FROM_BINDIR ")";
 }
 
 std::string backend_contacts_help() {
