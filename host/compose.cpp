@@ -39,10 +39,6 @@ ComposeState &state() {
     return s;
 }
 
-std::string shown(const std::string &system_text) {
-    return visible(backend_utf8_of_system_text(system_text));
-}
-
 std::string code_shown(const std::string &code) {
     return code.empty() ? "(empty)" : shown(code);
 }
@@ -86,12 +82,7 @@ int choose_location(std::string (&codes)[code_count], std::string &from) {
     if (s.location_given->count() > 0) {
         at = find_location(file, s.location);
         if (at < 0) {
-            std::string names;
-            for (const Location &location : file.locations) {
-                names += (names.empty() ? "" : ", ") + ("\"" + shown(location.name) + "\"");
-            }
-            error("there is no location \"" + shown(s.location) + "\" in " + shown(path) +
-                  (names.empty() ? " (it holds none)" : "; its locations: " + names));
+            error(no_location_message(file, s.location));
             return exit_usage;
         }
     } else if (file.locations.empty()) {

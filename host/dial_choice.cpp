@@ -30,10 +30,6 @@ ChoiceState &state() {
     return s;
 }
 
-std::string shown(const std::string &system_text) {
-    return visible(backend_utf8_of_system_text(system_text));
-}
-
 bool same_label(const std::string &a, const char *b) {
     std::string lower_a;
     std::string lower_b;
@@ -108,12 +104,7 @@ int location_entry(int &entry) {
     }
     entry = find_location(file, state().location);
     if (entry < 0) {
-        std::string names;
-        for (const Location &location : file.locations) {
-            names += (names.empty() ? "" : ", ") + ("\"" + shown(location.name) + "\"");
-        }
-        error("--location: there is no location \"" + shown(state().location) + "\" in " +
-              shown(path) + (names.empty() ? " (it holds none)" : "; its locations: " + names));
+        error("--location: " + no_location_message(file, state().location));
         return exit_usage;
     }
     return exit_ok;

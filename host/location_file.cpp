@@ -79,10 +79,6 @@ void release_codes(int sections) {
     }
 }
 
-std::string shown(const std::string &system_text) {
-    return visible(backend_utf8_of_system_text(system_text));
-}
-
 bool read_bytes(const std::string &path, std::string &bytes, int &error_number) {
     FILE *stream = std::fopen(path.c_str(), "rb");
     if (stream == nullptr) {
@@ -386,6 +382,19 @@ bool read_location_file(const std::string &path, bool missing_is_empty, Location
     }
     release_codes(count);
     return true;
+}
+
+std::string shown(const std::string &system_text) {
+    return visible(backend_utf8_of_system_text(system_text));
+}
+
+std::string no_location_message(const LocationFile &file, const std::string &name) {
+    std::string names;
+    for (const Location &location : file.locations) {
+        names += (names.empty() ? "" : ", ") + ("\"" + shown(location.name) + "\"");
+    }
+    return "there is no location \"" + shown(name) + "\" in " + shown(file.path) +
+           (names.empty() ? " (it holds none)" : "; its locations: " + names);
 }
 
 int find_location(const LocationFile &file, const std::string &name) {

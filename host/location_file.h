@@ -44,6 +44,14 @@ bool read_location_file(const std::string &path, bool missing_is_empty, Location
 // the loader compares section names; -1 when there is none.
 int find_location(const LocationFile &file, const std::string &name);
 
+// "there is no location "NAME" in PATH; its locations: ..." (or "(it holds
+// none)"), for a name find_location did not find.
+std::string no_location_message(const LocationFile &file, const std::string &name);
+
+// Text in the system's code page (a location name, a path) as printable
+// UTF-8, its control characters shown.
+std::string shown(const std::string &system_text);
+
 // Why a name cannot be a location's name ("" when it can): the writer has
 // no form for it that loads back unchanged.
 std::string location_name_fault(const std::string &name);

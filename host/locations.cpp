@@ -46,10 +46,6 @@ const char *const code_option_help[code_count] = {
     "national prefix, dialed before another area's numbers (0); ',' pauses a second",
     "custom prefix, dialed first of all (9, for an outside line); ',' pauses a second"};
 
-std::string shown(const std::string &system_text) {
-    return visible(backend_utf8_of_system_text(system_text));
-}
-
 void add_code_options(CLI::App &command, CodeOptions &codes, bool required) {
     for (int k = 0; k < code_count; ++k) {
         codes.given[k] =
@@ -149,12 +145,7 @@ int check_name(const std::string &name) {
 int existing(const LocationFile &file, const std::string &name) {
     int at = find_location(file, name);
     if (at < 0) {
-        std::string names;
-        for (const Location &location : file.locations) {
-            names += (names.empty() ? "" : ", ") + ("\"" + shown(location.name) + "\"");
-        }
-        error("there is no location \"" + shown(name) + "\" in " + shown(file.path) +
-              (names.empty() ? " (it holds none)" : "; its locations: " + names));
+        error(no_location_message(file, name));
     }
     return at;
 }
