@@ -222,6 +222,51 @@ const char *conf_reader_next(ConfReader *reader);
 int conf_reader_hold(ConfReader *reader, const char *first, const char *name,
                      const char **held_first, const char **held_name);
 
+/* The three sources the loader and the fetch read, set up once for both:
+ * `read` gets a reader on the file at `path` (opened and closed here), on
+ * an open stream, or on `size` bytes at `data`; a source that cannot be
+ * read is reported as CONF_OPEN_FAILED under its name ("<stream>" and
+ * "<buffer>" when none is given) and gives -1. */
+template <typename Read> int read_path(const char *path, Read read) {
+    if (path == nullptr) {
+        conf_report(CONF_OPEN_FAILED, "", 0, nullptr);
+        return -1;
+    }
+    FILE *stream = fopen(path, "r");
+    if (stream == nullptr) {
+        conf_report(CONF_OPEN_FAILED, path, 0, nullptr);
+        return -1;
+    }
+    ConfReader reader;
+    conf_reader_init(&reader, path, stream);
+    int result = read(reader);
+    fclose(stream);
+    return result;
+}
+
+template <typename Read> int read_stream(FILE *stream, const char *name, Read read) {
+    const char *file = name != nullptr ? name : "<stream>";
+    if (stream == nullptr) {
+        conf_report(CONF_OPEN_FAILED, file, 0, nullptr);
+        return -1;
+    }
+    ConfReader reader;
+    conf_reader_init(&reader, file, stream);
+    return read(reader);
+}
+
+template <typename Read>
+int read_buffer(const char *data, size_t size, const char *name, Read read) {
+    const char *file = name != nullptr ? name : "<buffer>";
+    if (data == nullptr && size > 0) {
+        conf_report(CONF_OPEN_FAILED, file, 0, nullptr);
+        return -1;
+    }
+    ConfReader reader;
+    conf_reader_init_buffer(&reader, file, data, size);
+    return read(reader);
+}
+
 /* Reports a read that stopped on a failure rather than at the end of the
  * file: the file name and the line reached. */
 void conf_report_read_failure(const ConfReader *reader);

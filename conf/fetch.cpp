@@ -175,46 +175,25 @@ static int fetch(ConfReader &reader, const char *name, void *target, ParamType t
 extern "C" CONF_API int conf_fetch(const char *path, const char *name, void *target, ParamType type,
                                    ConfLayout layout, int section_position,
                                    const char *section_name) {
-    if (path == nullptr) {
-        conf_report(CONF_OPEN_FAILED, "", 0, nullptr);
-        return -1;
-    }
-    FILE *stream = fopen(path, "r");
-    if (stream == nullptr) {
-        conf_report(CONF_OPEN_FAILED, path, 0, nullptr);
-        return -1;
-    }
-    ConfReader reader;
-    conf_reader_init(&reader, path, stream);
-    int result = fetch(reader, name, target, type, layout, section_position, section_name);
-    fclose(stream);
-    return result;
+    return read_path(path, [&](ConfReader &reader) {
+        return fetch(reader, name, target, type, layout, section_position, section_name);
+    });
 }
 
 extern "C" CONF_API int conf_fetch_stream(FILE *stream, const char *stream_name, const char *name,
                                           void *target, ParamType type, ConfLayout layout,
                                           int section_position, const char *section_name) {
-    const char *file = stream_name != nullptr ? stream_name : "<stream>";
-    if (stream == nullptr) {
-        conf_report(CONF_OPEN_FAILED, file, 0, nullptr);
-        return -1;
-    }
-    ConfReader reader;
-    conf_reader_init(&reader, file, stream);
-    return fetch(reader, name, target, type, layout, section_position, section_name);
+    return read_stream(stream, stream_name, [&](ConfReader &reader) {
+        return fetch(reader, name, target, type, layout, section_position, section_name);
+    });
 }
 
 extern "C" CONF_API int conf_fetch_buffer(const char *data, size_t size, const char *buffer_name,
                                           const char *name, void *target, ParamType type,
                                           ConfLayout layout, int section_position,
                                           const char *section_name) {
-    const char *file = buffer_name != nullptr ? buffer_name : "<buffer>";
-    if (data == nullptr && size > 0) {
-        conf_report(CONF_OPEN_FAILED, file, 0, nullptr);
-        return -1;
-    }
-    ConfReader reader;
-    conf_reader_init_buffer(&reader, file, data, size);
-    return fetch(reader, name, target, type, layout, section_position, section_name);
+    return read_buffer(data, size, buffer_name, [&](ConfReader &reader) {
+        return fetch(reader, name, target, type, layout, section_position, section_name);
+    });
 }
 } // namespace conf_internal

@@ -187,43 +187,18 @@ static int load(ConfReader &reader, const ConfParam *table, ConfLayout layout) {
 }
 
 extern "C" CONF_API int conf_load(const char *path, const ConfParam *table, ConfLayout layout) {
-    if (path == nullptr) {
-        conf_report(CONF_OPEN_FAILED, "", 0, nullptr);
-        return -1;
-    }
-    FILE *stream = fopen(path, "r");
-    if (stream == nullptr) {
-        conf_report(CONF_OPEN_FAILED, path, 0, nullptr);
-        return -1;
-    }
-    ConfReader reader;
-    conf_reader_init(&reader, path, stream);
-    int result = load(reader, table, layout);
-    fclose(stream);
-    return result;
+    return read_path(path, [&](ConfReader &reader) { return load(reader, table, layout); });
 }
 
 extern "C" CONF_API int conf_load_stream(FILE *stream, const char *name, const ConfParam *table,
                                          ConfLayout layout) {
-    const char *file = name != nullptr ? name : "<stream>";
-    if (stream == nullptr) {
-        conf_report(CONF_OPEN_FAILED, file, 0, nullptr);
-        return -1;
-    }
-    ConfReader reader;
-    conf_reader_init(&reader, file, stream);
-    return load(reader, table, layout);
+    return read_stream(stream, name,
+                       [&](ConfReader &reader) { return load(reader, table, layout); });
 }
 
 extern "C" CONF_API int conf_load_buffer(const char *data, size_t size, const char *name,
                                          const ConfParam *table, ConfLayout layout) {
-    const char *file = name != nullptr ? name : "<buffer>";
-    if (data == nullptr && size > 0) {
-        conf_report(CONF_OPEN_FAILED, file, 0, nullptr);
-        return -1;
-    }
-    ConfReader reader;
-    conf_reader_init_buffer(&reader, file, data, size);
-    return load(reader, table, layout);
+    return read_buffer(data, size, name,
+                       [&](ConfReader &reader) { return load(reader, table, layout); });
 }
 } // namespace conf_internal
