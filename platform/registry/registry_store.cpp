@@ -5,8 +5,8 @@
 #include "registry_internal.h"
 #include "stand_in_registry.h"
 #include "utf8_text.h"
+#include "whole_file.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -422,26 +422,15 @@ LSTATUS WINAPI RegCloseKey(HKEY hKey) {
 
 int stand_in_registry_load_file(const char *path, char *error, size_t error_size) {
     try {
-        std::string source = path ? path : "";
-        FILE *file = path ? std::fopen(path, "rb") : nullptr;
-        if (file == nullptr) {
-            copy_message(source + ": cannot open: " + std::strerror(path ? errno : EINVAL), error,
-                         error_size);
+        std::string bytes;
+        std::string why = whole_file::read(path, bytes);
+        if (!why.empty()) {
+            copy_message(why, error, error_size);
             return -1;
         }
-        std::vector<unsigned char> bytes;
-        unsigned char chunk[65536];
-        size_t got;
-        while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-            bytes.insert(bytes.end(), chunk, chunk + got);
-        }
-        bool failed = std::ferror(file) != 0;
-        std::fclose(file);
-        if (failed) {
-            copy_message(source + ": cannot read", error, error_size);
-            return -1;
-        }
-        return load(source, bytes.data(), bytes.size(), error, error_size);
+        const std::string source = path;
+        return load(source, reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(),
+                    error, error_size);
     } catch (...) {
         copy_message("out of memory while reading a registry file", error, error_size);
         return -1;

@@ -5,12 +5,10 @@
 #include "contacts_control.h"
 #include "contacts_internal.h"
 #include "utf8_text.h"
+#include "whole_file.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -54,31 +52,13 @@ extern "C" {
 
 int stand_in_contacts_load_file(const char *path, char *error, size_t error_size) {
     try {
-        std::string source = path ? path : "";
-        FILE *file = path ? std::fopen(path, "rb") : nullptr;
-        if (file == nullptr) {
-            copy_message(source + ": cannot open: " + std::strerror(path ? errno : EINVAL), error,
-                         error_size);
-            return -1;
-        }
         std::string bytes;
-        // Room for the whole file at once, so that the text is not copied
-        // over again as it grows.
-        struct stat info {};
-        if (fstat(fileno(file), &info) == 0 && info.st_size > 0) {
-            bytes.reserve(static_cast<size_t>(info.st_size));
-        }
-        char chunk[65536];
-        size_t got;
-        while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-            bytes.append(chunk, got);
-        }
-        bool failed = std::ferror(file) != 0;
-        std::fclose(file);
-        if (failed) {
-            copy_message(source + ": cannot read", error, error_size);
+        std::string why = whole_file::read(path, bytes);
+        if (!why.empty()) {
+            copy_message(why, error, error_size);
             return -1;
         }
+        const std::string source = path;
         return load(source, reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(),
                     error, error_size);
     } catch (...) {
