@@ -119,6 +119,10 @@ void name_arena_free(NameArena *arena);
  * texts in `arena`; both owned by the list from now on) and sets
  * section_count. */
 void conf_install_sections(char **names, int count, int capacity, NameArena *arena);
+/* 1 when no two names of the section list are known to be equal but for
+ * case (the list came from a load, which refuses a repeated name), 0 when
+ * they may be (a name was added since). */
+int conf_section_names_distinct(void);
 
 /* --- a set of names compared without regard to case ------------------- */
 typedef struct NameSlot {
@@ -294,11 +298,6 @@ int fetch_sectioned(ConfReader *reader, const ConfParam *table, int section_posi
 int fetch_line(ConfReader *reader, const char *first, const ConfParam *table, int *result);
 
 /* --- writing files ------------------------------------------------------ */
-/* The quote that makes `text` load back unchanged as a token of `kind`:
- * buffer receives "\"", "'" or "" and a terminator. */
-void choose_quote(const char *text, char buffer[2], TokenKind kind);
-int write_plain(FILE *stream, const ConfParam *table);
-int write_sectioned(FILE *stream, const ConfParam *table, int count);
 
 /* A file written under a temporary name beside its target and renamed over
  * it only when every write has succeeded. The temporary name fits the

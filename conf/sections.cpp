@@ -31,6 +31,10 @@ char **names = nullptr;
 int length = 0;
 int capacity = 0;
 NameArena arena = {nullptr};
+// True while no two names of the list are equal but for case: a list that a
+// load installed, which refuses a repeated name. conf_add_section checks
+// nothing, so a name it adds clears it.
+bool distinct = true;
 
 void release_names() {
     free(names);
@@ -145,6 +149,11 @@ void conf_install_sections(char **new_names, int count, int new_capacity, NameAr
     capacity = new_capacity;
     arena = *new_arena;
     section_count = count;
+    distinct = true;
+}
+
+int conf_section_names_distinct(void) {
+    return distinct ? 1 : 0;
 }
 
 extern "C" CONF_API int conf_add_section(const ConfParam *table, const char *name) {
@@ -181,6 +190,7 @@ extern "C" CONF_API int conf_add_section(const ConfParam *table, const char *nam
     }
     names[position] = copy;
     section_count = position + 1;
+    distinct = false;
     return section_count;
 }
 

@@ -1,21 +1,81 @@
 // Writing a parameter table in the format the loader reads.
+//
+// Lines are put together in a buffer of the writer's own and handed to the
+// stream a large block at a time: a table of many sections is hundreds of
+// thousands of short lines, and formatting each through the C library's
+// streams would cost more than everything else the save does. Integers are
+// written here; floating values still go through "%f", so a file reads the
+// same as it always has.
 #include "conf_internal.h"
 
 #include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 using namespace conf_internal;
 
 namespace {
 
-bool has_both_quotes(const char *text) {
-    return strchr(text, '"') != nullptr && strchr(text, '\'') != nullptr;
+// What one scan of a text finds in it: what makes it unwritable and what
+// decides its quote.
+enum : unsigned char {
+    has_line_feed = 1,
+    has_double_quote = 2,
+    has_single_quote = 4,
+    has_bare_end = 8, // a blank, a tab or '#': it must be quoted
+    has_close_bracket = 16
+};
+
+struct TextTable {
+    unsigned char of[256] = {};
+    TextTable() {
+        of[static_cast<unsigned char>('\n')] = has_line_feed;
+        of[static_cast<unsigned char>('"')] = has_double_quote;
+        of[static_cast<unsigned char>('\'')] = has_single_quote;
+        of[static_cast<unsigned char>(' ')] = of[static_cast<unsigned char>('\t')] =
+            of[static_cast<unsigned char>('#')] = has_bare_end;
+        of[static_cast<unsigned char>(']')] = has_close_bracket;
+    }
+};
+const TextTable text_table;
+
+// The marks of every character of text, and its length in *length.
+unsigned scan_text(const char *text, size_t *length) {
+    unsigned marks = 0;
+    const char *p = text;
+    for (; *p != '\0'; ++p) {
+        marks |= text_table.of[static_cast<unsigned char>(*p)];
+    }
+    *length = static_cast<size_t>(p - text);
+    return marks;
 }
 
 // A text that no quoting brings back unchanged: a line break splits it, and
 // one token cannot hold both quote marks.
+bool unwritable(unsigned marks) {
+    return (marks & has_line_feed) != 0 ||
+           (marks & (has_double_quote | has_single_quote)) == (has_double_quote | has_single_quote);
+}
+
 bool unwritable_text(const char *text) {
-    return strchr(text, '\n') != nullptr || has_both_quotes(text);
+    size_t length = 0;
+    return unwritable(scan_text(text, &length));
+}
+
+// The quote that makes a text of these marks load back unchanged as a token
+// of `kind`, or 0 for none. A bare '{' would open a block; a bare ']' would
+// end a section name.
+char quote_for(const char *text, unsigned marks, TokenKind kind) {
+    if ((marks & has_double_quote) != 0) {
+        return '\'';
+    }
+    if ((marks & (has_single_quote | has_bare_end)) != 0 ||
+        (kind == TOKEN_VALUE && text[0] == '{') ||
+        (kind == TOKEN_SECTION && (marks & has_close_bracket) != 0)) {
+        return '"';
+    }
+    return 0;
 }
 
 // Parameter names are written bare, so they may hold nothing that ends a
@@ -72,10 +132,15 @@ int validate(const char *path, const ConfParam *table, ConfLayout layout, int co
     if (sections > section_count) {
         return refuse(path, nullptr);
     }
+    // Names that a load installed are known to differ; only names added
+    // since need the set.
+    bool check_repeats = conf_section_names_distinct() == 0;
     NameSet seen = {nullptr, 0, 0};
     for (int i = 0; i < sections; ++i) {
         const char *name = conf_section_name(i);
-        ConfError added = unwritable_text(name) ? CONF_INTERNAL_ERROR : name_set_add(&seen, name);
+        ConfError added = unwritable_text(name) ? CONF_INTERNAL_ERROR
+                          : check_repeats       ? name_set_add(&seen, name)
+                                                : CONF_OK;
         if (added != CONF_OK) {
             name_set_free(&seen);
             if (added == CONF_NO_MEMORY) {
@@ -113,112 +178,181 @@ int validate(const char *path, const ConfParam *table, ConfLayout layout, int co
     return 0;
 }
 
-bool write_text_line(FILE *stream, const char *name, const char *text) {
-    char quote[2];
-    choose_quote(text, quote, TOKEN_VALUE);
-    return fprintf(stream, "%s\t= %s%s%s\n", name, quote, text, quote) >= 0;
+// The lines being written, gathered into blocks for the stream. A write
+// that fails sets `failed`; everything after it is dropped.
+struct Output {
+    FILE *stream;
+    bool failed;
+    size_t used;
+    // The lengths of the table's first names, measured once for all
+    // sections; a longer table measures the rest at every line.
+    const ConfParam *table;
+    size_t name_lengths[64];
+    char block[64 * 1024];
+
+    size_t name_length(const ConfParam *entry) const {
+        auto index = static_cast<size_t>(entry - table);
+        return index < sizeof name_lengths / sizeof name_lengths[0] ? name_lengths[index]
+                                                                    : strlen(entry->name);
+    }
+
+    void flush() {
+        if (!failed && used > 0 && fwrite(block, 1, used, stream) != used) {
+            failed = true;
+        }
+        used = 0;
+    }
+    void put(const char *text, size_t length) {
+        if (length > sizeof block - used) {
+            flush();
+            if (length > sizeof block) {
+                failed = failed || fwrite(text, 1, length, stream) != length;
+                return;
+            }
+        }
+        memcpy(block + used, text, length);
+        used += length;
+    }
+    void put(char c) {
+        if (used == sizeof block) {
+            flush();
+        }
+        block[used++] = c;
+    }
+    // The decimal digits of a magnitude, with a minus before them when
+    // negative: what "%d" and "%u" write.
+    void put_decimal(uint64_t magnitude, bool negative) {
+        char digits[24];
+        char *p = digits + sizeof digits;
+        do {
+            *--p = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (negative) {
+            *--p = '-';
+        }
+        put(p, static_cast<size_t>(digits + sizeof digits - p));
+    }
+    void put_signed(int32_t value) {
+        put_decimal(value < 0 ? 0 - static_cast<uint64_t>(static_cast<int64_t>(value))
+                              : static_cast<uint64_t>(value),
+                    value < 0);
+    }
+    void put_real(double value) {
+        // "%f" of the largest double is 316 characters.
+        char text[512];
+        int length = snprintf(text, sizeof text, "%f", value);
+        if (length < 0 || static_cast<size_t>(length) >= sizeof text) {
+            failed = true;
+            return;
+        }
+        put(text, static_cast<size_t>(length));
+    }
+    // "NAME\t= ", the start of every value line.
+    void put_name(const char *name, size_t length) {
+        put(name, length);
+        put("\t= ", 3);
+    }
+};
+
+void put_quoted(Output *out, const char *text, TokenKind kind) {
+    size_t length = 0;
+    char quote = quote_for(text, scan_text(text, &length), kind);
+    if (quote != 0) {
+        out->put(quote);
+    }
+    out->put(text, length);
+    if (quote != 0) {
+        out->put(quote);
+    }
 }
 
-// The lines of one value by the entry's type; false when a write fails.
-bool write_value(FILE *stream, const ConfParam *entry, ConfLayout layout, int section) {
+void put_text_line(Output *out, const char *name, size_t name_length, const char *text) {
+    out->put_name(name, name_length);
+    put_quoted(out, text, TOKEN_VALUE);
+    out->put('\n');
+}
+
+// The lines of one value by the entry's type.
+void put_value(Output *out, const ConfParam *entry, ConfLayout layout, int section) {
     const char *name = entry->name;
+    size_t name_length = out->name_length(entry);
     switch (entry->type) {
     case PARAM_BOOL: {
         int32_t value = element<int32_t>(entry, layout, section);
         // A section that never set the flag (-1) leaves it out, so that it
         // loads back unset.
         if (layout == CONF_SECTIONED && value == -1) {
-            return true;
+            return;
         }
-        return fprintf(stream, "%s\t= %s\n", name, value != 0 ? "True" : "False") >= 0;
+        out->put_name(name, name_length);
+        if (value != 0) {
+            out->put("True\n", 5);
+        } else {
+            out->put("False\n", 6);
+        }
+        return;
     }
     case PARAM_STRING: {
         const char *text = element<const char *>(entry, layout, section);
-        return text == nullptr || write_text_line(stream, name, text);
+        if (text != nullptr) {
+            put_text_line(out, name, name_length, text);
+        }
+        return;
     }
     case PARAM_INT:
-        return fprintf(stream, "%s\t= %d\n", name, element<int32_t>(entry, layout, section)) >= 0;
-    case PARAM_UINT:
-        return fprintf(stream, "%s\t= %u\n", name, element<uint32_t>(entry, layout, section)) >= 0;
     case PARAM_LONG:
-        return fprintf(stream, "%s\t= %ld\n", name,
-                       static_cast<long>(element<int32_t>(entry, layout, section))) >= 0;
+        out->put_name(name, name_length);
+        out->put_signed(element<int32_t>(entry, layout, section));
+        break;
+    case PARAM_UINT:
     case PARAM_ULONG:
-        return fprintf(stream, "%s\t= %lu\n", name,
-                       static_cast<unsigned long>(element<uint32_t>(entry, layout, section))) >= 0;
+        out->put_name(name, name_length);
+        out->put_decimal(element<uint32_t>(entry, layout, section), false);
+        break;
     case PARAM_STRING_LIST:
         for (auto *node = element<const StringListNode *>(entry, layout, section); node != nullptr;
              node = node->next) {
-            if (!write_text_line(stream, name, node->text)) {
-                return false;
-            }
+            put_text_line(out, name, name_length, node->text);
         }
-        return true;
+        return;
     case PARAM_FLOAT:
-        return fprintf(stream, "%s\t= %f\n", name,
-                       static_cast<double>(element<float>(entry, layout, section))) >= 0;
+        out->put_name(name, name_length);
+        out->put_real(static_cast<double>(element<float>(entry, layout, section)));
+        break;
     case PARAM_DOUBLE:
-        return fprintf(stream, "%s\t= %f\n", name, element<double>(entry, layout, section)) >= 0;
+        out->put_name(name, name_length);
+        out->put_real(element<double>(entry, layout, section));
+        break;
     default:
-        return false;
+        return; // validated before
+    }
+    out->put('\n');
+}
+
+void put_entries(Output *out, const ConfParam *table, ConfLayout layout, int section) {
+    for (const ConfParam *entry = table; entry->type != PARAM_END && !out->failed; ++entry) {
+        put_value(out, entry, layout, section);
     }
 }
 
-// 0, 1 for a failed write, -1 after a reported bad type.
-int write_entries(FILE *stream, const ConfParam *table, ConfLayout layout, int section) {
-    for (const ConfParam *entry = table; entry->type != PARAM_END; ++entry) {
-        if (!conf_valid_type(entry->type)) {
-            conf_report(CONF_INTERNAL_ERROR, "?", 0, nullptr);
-            return -1;
-        }
-        if (!write_value(stream, entry, layout, section)) {
-            return 1;
-        }
+void put_plain(Output *out, const ConfParam *table) {
+    put_entries(out, table, CONF_PLAIN, 0);
+}
+
+void put_sectioned(Output *out, const ConfParam *table, int count) {
+    for (int i = 0; i < count && !out->failed; ++i) {
+        out->put('[');
+        put_quoted(out, conf_section_name(i), TOKEN_SECTION);
+        out->put("]\n", 2);
+        put_entries(out, table, CONF_SECTIONED, i);
+        out->put('\n');
     }
-    return 0;
 }
 
 } // namespace
 
 namespace conf_internal {
-
-void choose_quote(const char *text, char buffer[2], TokenKind kind) {
-    buffer[1] = '\0';
-    if (strchr(text, '"') != nullptr) {
-        buffer[0] = '\'';
-    } else if (strpbrk(text, "'# \t") != nullptr || (kind == TOKEN_VALUE && text[0] == '{') ||
-               (kind == TOKEN_SECTION && strchr(text, ']') != nullptr)) {
-        // A bare '{' would open a block; a bare ']' would end a section name.
-        buffer[0] = '"';
-    } else {
-        buffer[0] = '\0';
-    }
-}
-
-// Both writers return 0, 1 after a failed write (reported by the caller as
-// a file that could not be written), or -1 after a reported bad type.
-int write_plain(FILE *stream, const ConfParam *table) {
-    return write_entries(stream, table, CONF_PLAIN, 0);
-}
-
-int write_sectioned(FILE *stream, const ConfParam *table, int count) {
-    for (int i = 0; i < count; ++i) {
-        const char *name = conf_section_name(i);
-        char quote[2];
-        choose_quote(name, quote, TOKEN_SECTION);
-        if (fprintf(stream, "[%s%s%s]\n", quote, name, quote) < 0) {
-            return 1;
-        }
-        int written = write_entries(stream, table, CONF_SECTIONED, i);
-        if (written != 0) {
-            return written;
-        }
-        if (fputs("\n", stream) < 0) {
-            return 1;
-        }
-    }
-    return 0;
-}
 
 extern "C" CONF_API int conf_save(const char *path, const ConfParam *table, ConfLayout layout,
                                   int count) {
@@ -233,19 +367,38 @@ extern "C" CONF_API int conf_save(const char *path, const ConfParam *table, Conf
     if (validate(path, table, layout, count) != 0) {
         return -1;
     }
+    auto *out = static_cast<Output *>(conf_malloc(sizeof(Output)));
+    if (out == nullptr) {
+        conf_report(CONF_NO_MEMORY, path, 0, nullptr);
+        return -1;
+    }
     PendingFile file = {nullptr, nullptr, nullptr};
     ConfError opened = pending_file_open(&file, path);
     if (opened != CONF_OK) {
+        free(out);
         conf_report(opened, path, 0, nullptr);
         return -1;
     }
-    int written = layout == CONF_PLAIN ? write_plain(file.stream, table)
-                                       : write_sectioned(file.stream, table, count);
-    if (written != 0) {
+    out->stream = file.stream;
+    out->failed = false;
+    out->used = 0;
+    out->table = table;
+    for (size_t i = 0;
+         i < sizeof out->name_lengths / sizeof out->name_lengths[0] && table[i].type != PARAM_END;
+         ++i) {
+        out->name_lengths[i] = strlen(table[i].name);
+    }
+    if (layout == CONF_PLAIN) {
+        put_plain(out, table);
+    } else {
+        put_sectioned(out, table, count);
+    }
+    out->flush();
+    bool failed = out->failed;
+    free(out);
+    if (failed) {
         pending_file_abort(&file);
-        if (written > 0) {
-            conf_report(CONF_CREATE_FAILED, path, 0, nullptr);
-        }
+        conf_report(CONF_CREATE_FAILED, path, 0, nullptr);
         return -1;
     }
     if (pending_file_commit(&file, path) != 0) {

@@ -1,7 +1,10 @@
 // Writing tables back, and loading what was written.
 #include "conf_test_support.h"
 
+#include <cmath>
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <sys/resource.h>
@@ -83,6 +86,80 @@ TEST_F(Writer, PlainLinesInTableOrder) {
                                "small\t= 0.123457\n");
     EXPECT_TRUE(reports().empty());
     delete_list(items);
+}
+
+// Numbers are written as "%d", "%u" and "%f" write them, at the ends of
+// their ranges too.
+TEST_F(Writer, NumbersAtTheEndsOfTheirRanges) {
+    const int32_t integers[] = {INT32_MIN, INT32_MIN + 1, -1, 0, 7, 10, INT32_MAX};
+    const uint32_t naturals[] = {0, 1, 9, 10, 4294967295u};
+    const double reals[] = {0.0, -0.0, 1e-7, -2.5, 1e30, 1.7976931348623157e308, HUGE_VAL, NAN};
+    std::string expected;
+    char line[400];
+    for (int32_t value : integers) {
+        int32_t signed_value = value;
+        int32_t long_value = value;
+        const ConfParam table[] = {{"i", PARAM_INT, &signed_value},
+                                   {"l", PARAM_LONG, &long_value},
+                                   {nullptr, PARAM_END, nullptr}};
+        ASSERT_EQ(conf_save(path.c_str(), table, CONF_PLAIN, 0), 0);
+        snprintf(line, sizeof line, "i\t= %d\nl\t= %d\n", value, value);
+        EXPECT_EQ(read_file(path), line);
+    }
+    for (uint32_t value : naturals) {
+        uint32_t unsigned_value = value;
+        uint32_t ulong_value = value;
+        const ConfParam table[] = {{"u", PARAM_UINT, &unsigned_value},
+                                   {"ul", PARAM_ULONG, &ulong_value},
+                                   {nullptr, PARAM_END, nullptr}};
+        ASSERT_EQ(conf_save(path.c_str(), table, CONF_PLAIN, 0), 0);
+        snprintf(line, sizeof line, "u\t= %u\nul\t= %u\n", value, value);
+        EXPECT_EQ(read_file(path), line);
+    }
+    for (double value : reals) {
+        double double_value = value;
+        float float_value = static_cast<float>(value);
+        const ConfParam table[] = {{"d", PARAM_DOUBLE, &double_value},
+                                   {"f", PARAM_FLOAT, &float_value},
+                                   {nullptr, PARAM_END, nullptr}};
+        ASSERT_EQ(conf_save(path.c_str(), table, CONF_PLAIN, 0), 0);
+        expected.clear();
+        snprintf(line, sizeof line, "d\t= %f\n", value);
+        expected += line;
+        snprintf(line, sizeof line, "f\t= %f\n", static_cast<double>(float_value));
+        expected += line;
+        EXPECT_EQ(read_file(path), expected);
+    }
+    EXPECT_TRUE(reports().empty());
+}
+
+// The writer gathers lines into blocks: texts longer than a block, and many
+// lines that end at every offset of one, are written whole and in order.
+TEST_F(Writer, TextsAcrossAndBeyondItsBlocks) {
+    std::string huge(200000, 'h');
+    huge[100000] = ' '; // quoted
+    std::vector<std::string> texts;
+    std::vector<const char *> items;
+    for (int i = 0; i < 20000; ++i) {
+        texts.push_back(std::string(static_cast<size_t>(i % 37), static_cast<char>('a' + i % 26)));
+    }
+    for (const std::string &text : texts) {
+        items.push_back(text.c_str());
+    }
+    StringListNode *list = make_list(items);
+    const char *text = huge.c_str();
+    const ConfParam table[] = {{"list", PARAM_STRING_LIST, &list},
+                               {"huge", PARAM_STRING, &text},
+                               {nullptr, PARAM_END, nullptr}};
+    ASSERT_EQ(conf_save(path.c_str(), table, CONF_PLAIN, 0), 0);
+    std::string expected;
+    for (const std::string &item : texts) {
+        expected += "list\t= " + item + "\n";
+    }
+    expected += "huge\t= \"" + huge + "\"\n";
+    EXPECT_EQ(read_file(path), expected);
+    EXPECT_TRUE(reports().empty());
+    delete_list(list);
 }
 
 struct QuoteCase {
@@ -277,6 +354,20 @@ TEST_F(Writer, RefusesSectionsThatWouldNotLoadBack) {
     EXPECT_EQ(read_file(path), "[home]\ncount\t= 0\n\n");
     ASSERT_EQ(reports().size(), 2u);
     EXPECT_EQ(reports()[0].text, std::optional<std::string>("Home"));
+    free(counts);
+
+    // A loaded list is known to hold no repeat; a name added to it is
+    // still checked against the loaded ones.
+    reports().clear();
+    write_file(path, "[home]\n[work]\n");
+    counts = nullptr;
+    ASSERT_EQ(conf_load(path.c_str(), table, CONF_SECTIONED), 2);
+    ASSERT_EQ(conf_save(path.c_str(), table, CONF_SECTIONED, 2), 0);
+    ASSERT_EQ(conf_add_section(table, "WORK"), 3);
+    EXPECT_EQ(conf_save(path.c_str(), table, CONF_SECTIONED, 3), -1);
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reports()[0].text, std::optional<std::string>("WORK"));
+    EXPECT_EQ(read_file(path), "[home]\ncount\t= 0\n\n[work]\ncount\t= 0\n\n");
     free(counts);
 }
 
