@@ -381,6 +381,39 @@ TEST_F(Loader, ALineThatCannotBeAllocatedFailsTheLoadAtThatLine) {
     unlink(path.c_str());
 }
 
+// A repeated section name is reported with its own header, before anything
+// wrong further on, however far the file goes on after it.
+TEST_F(Loader, ARepeatedHeaderIsReportedBeforeWhatFollowsIt) {
+    struct Case {
+        const char *content;
+        int sections; // array elements made before the load stopped
+        Report expected;
+    };
+    const Case cases[] = {
+        {"[a]\n[b]\nname = x\n[A]  # again\ncount = zz\n",
+         3,
+         {CONF_SECTION_IN_USE, "", 4, "[A]  # again"}},
+        {"[a]\n[A]\n[c]\n", 2, {CONF_SECTION_IN_USE, "", 2, "[A]"}},
+        {"[a]\nname = one\n[A]\nname = two\n", 2, {CONF_SECTION_IN_USE, "", 3, "[A]"}},
+        {"[a]\n[b]\n[A] junk\n", 3, {CONF_SECTION_IN_USE, "", 3, "[A] junk"}},
+        {"[a]\n[A]\nitems = {\n  one\n", 2, {CONF_SECTION_IN_USE, "", 2, "[A]"}},
+        {"[a]\n[b]\nmystery = 1\n", 2, {CONF_UNKNOWN_PARAMETER, "", 3, "mystery = 1"}},
+    };
+    std::string path = testing::TempDir() + "conf_repeated_header.ini";
+    for (const Case &c : cases) {
+        reports().clear();
+        write_file(path, c.content);
+        Variables v;
+        EXPECT_EQ(conf_load(path.c_str(), v.sectioned, CONF_SECTIONED), -1) << c.content;
+        ASSERT_EQ(reports().size(), 1u) << c.content;
+        EXPECT_EQ(reports()[0].code, c.expected.code) << c.content;
+        EXPECT_EQ(reports()[0].line, c.expected.line) << c.content;
+        EXPECT_EQ(reports()[0].text, c.expected.text) << c.content;
+        v.release(c.sections);
+    }
+    unlink(path.c_str());
+}
+
 // A sectioned file of many sections loads with every name and value.
 TEST_F(Loader, ManySectionsLoadWhole) {
     std::string content;
