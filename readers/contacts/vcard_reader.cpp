@@ -137,93 +137,113 @@ bool is_encoding_word(std::string_view bare) {
            equals_upper(bare, "8BIT") || equals_upper(bare, "7BIT");
 }
 
+// Calls each(item) for the items of a parameter's values: split at
+// commas, trimmed, empty ones left out.
+template <typename Each> void for_each_item(std::string_view values, Each &each) {
+    for (size_t start = 0;;) {
+        size_t comma = values.find(',', start);
+        std::string_view item =
+            trim(values.substr(start, comma == std::string_view::npos ? comma : comma - start));
+        if (!item.empty()) {
+            each(item);
+        }
+        if (comma == std::string_view::npos) {
+            return;
+        }
+        start = comma + 1;
+    }
+}
+
 // Calls each(item) for the items of the parameters named `wanted` (upper
 // case), in order: their values with quotes removed (and 4.0's caret
-// escapes decoded), split at commas, trimmed and in upper case, empty ones
-// left out. A 2.1 bare parameter (TEL;HOME;VOICE) is an ENCODING when it
-// names one, else a TYPE. params is a span checked by parse_property.
+// escapes decoded), split at commas, trimmed, empty ones left out; in the
+// case they are written in. A 2.1 bare parameter (TEL;HOME;VOICE) is an
+// ENCODING when it names one, else a TYPE. params is a span checked by
+// parse_property: each parameter starts with ';' and has its quotes closed.
 template <typename Each>
 void for_each_param_item(std::string_view params, Version version, std::string_view wanted,
                          Each each) {
     size_t at = 0;
-    std::string name;
-    std::string current;
+    std::string unquoted;
+    std::string decoded;
     while (at < params.size() && params[at] == ';') {
-        ++at;
         // One parameter: up to the next ';' outside quotes.
-        name.clear();
-        current.clear();
-        bool has_equals = false;
+        const size_t start = ++at;
         bool quoted = false;
+        bool has_quotes = false;
         for (; at < params.size(); ++at) {
             char c = params[at];
-            if (quoted) {
-                if (c == '"') {
-                    quoted = false;
-                } else {
-                    current += c;
-                }
-            } else if (c == '"') {
-                quoted = true;
-            } else if (c == ';') {
+            if (c == '"') {
+                quoted = !quoted;
+                has_quotes = true;
+            } else if (c == ';' && !quoted) {
                 break;
-            } else if (c == '=' && !has_equals) {
-                has_equals = true;
-                name.swap(current);
-                current.clear();
-            } else {
-                current += c;
             }
         }
-        if (has_equals) {
-            std::string_view key = trim(name);
+        std::string_view param = params.substr(start, at - start);
+        // Its name ends at the first '=' outside quotes.
+        size_t equals = std::string_view::npos;
+        if (has_quotes) {
+            // Quotes removed, the text between them taken as it is.
+            unquoted.clear();
+            quoted = false;
+            for (char c : param) {
+                if (c == '"') {
+                    quoted = !quoted;
+                    continue;
+                }
+                if (c == '=' && !quoted && equals == std::string_view::npos) {
+                    equals = unquoted.size();
+                }
+                unquoted += c;
+            }
+            param = unquoted;
+        } else {
+            equals = param.find('=');
+        }
+        std::string_view values;
+        if (equals != std::string_view::npos) {
+            std::string_view key = trim(param.substr(0, equals));
             if (key.empty() || !equals_upper(key, wanted)) {
                 continue;
             }
+            values = param.substr(equals + 1);
         } else {
-            std::string_view bare = trim(current);
-            if (bare.empty() || wanted != (is_encoding_word(bare) ? "ENCODING" : "TYPE")) {
+            values = trim(param);
+            if (values.empty() || wanted != (is_encoding_word(values) ? "ENCODING" : "TYPE")) {
                 continue;
             }
-            current = upper(bare);
         }
-        if (version == Version::V40) {
-            current = caret_unescape(current);
+        if (version == Version::V40 && values.find('^') != std::string_view::npos) {
+            decoded = caret_unescape(values);
+            values = decoded;
         }
-        std::string_view values = current;
-        for (size_t start = 0;;) {
-            size_t comma = values.find(',', start);
-            std::string_view item =
-                trim(values.substr(start, comma == std::string_view::npos ? comma : comma - start));
-            if (!item.empty()) {
-                each(std::string_view(upper(item)));
-            }
-            if (comma == std::string_view::npos) {
-                break;
-            }
-            start = comma + 1;
-        }
+        for_each_item(values, each);
     }
 }
 
 // The last item of a parameter, in upper case; empty when none.
 std::string last_param_item(const Property &property, Version version, std::string_view name) {
-    std::string last;
+    std::string_view last;
+    std::string kept;
     if (!property.params.empty()) {
-        for_each_param_item(property.params, version, name,
-                            [&last](std::string_view item) { last.assign(item); });
+        for_each_param_item(property.params, version, name, [&](std::string_view item) {
+            kept.assign(item);
+            last = kept;
+        });
     }
-    return last;
+    return upper(last);
 }
 
 // Parses one content line; false with a reason when it is not a property.
 // The property's views point into text.
 bool parse_property(std::string_view text, Version version, Property &property,
                     std::string &reason) {
-    if (text.find(':') == std::string_view::npos) {
-        reason = "not a property line (no ':')";
+    // A line without any ':' is told apart first, whatever else is wrong.
+    auto fail = [&text, &reason](const char *why) {
+        reason = text.find(':') == std::string_view::npos ? "not a property line (no ':')" : why;
         return false;
-    }
+    };
     size_t at = 0;
     while (at < text.size() && name_char(text[at])) {
         ++at;
@@ -240,8 +260,7 @@ bool parse_property(std::string_view text, Version version, Property &property,
         property.name = text.substr(0, at);
     }
     if (property.name.empty()) {
-        reason = "not a property line (no name before ':')";
-        return false;
+        return fail("not a property line (no name before ':')");
     }
     // The parameters: each up to the next ';' or ':' outside quotes.
     const size_t params_start = at;
@@ -259,14 +278,12 @@ bool parse_property(std::string_view text, Version version, Property &property,
             }
         }
         if (quoted) {
-            reason = "a parameter value has no closing quote";
-            return false;
+            return fail("a parameter value has no closing quote");
         }
     }
     if (at >= text.size() || text[at] != ':') {
-        reason = at >= text.size() ? "not a property line (no ':' after the parameters)"
-                                   : "not a property line (bad character in the name)";
-        return false;
+        return fail(at >= text.size() ? "not a property line (no ':' after the parameters)"
+                                      : "not a property line (bad character in the name)");
     }
     property.params = text.substr(params_start, at - params_start);
     property.value = text.substr(at + 1);
@@ -342,9 +359,17 @@ bool component(std::string_view text, size_t index, std::string_view &part) {
 // \\ \, \; \: and \n (or \N); any other backslash stays as written. NUL
 // bytes are left out when drop_nul.
 std::string unescape(std::string_view text, bool drop_nul = false) {
-    std::string out;
+    // Most texts have neither: they are taken whole up to the first.
+    size_t plain = 0;
+    while (plain < text.size() && text[plain] != '\\' && text[plain] != '\0') {
+        ++plain;
+    }
+    std::string out(text.substr(0, plain));
+    if (plain == text.size()) {
+        return out;
+    }
     out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
+    for (size_t i = plain; i < text.size(); ++i) {
         char c = text[i];
         if (c == '\\' && i + 1 < text.size()) {
             char next = text[i + 1];
@@ -767,16 +792,16 @@ class Reader {
             Number number;
             bool not_voice = false;
             for_each_param_item(tel.property.params, version, "TYPE", [&](std::string_view type) {
-                if (type == "FAX" || type == "PAGER" || type == "MODEM" || type == "BBS" ||
-                    type == "TEXTPHONE") {
+                auto is = [type](std::string_view word) { return equals_upper(type, word); };
+                if (is("FAX") || is("PAGER") || is("MODEM") || is("BBS") || is("TEXTPHONE")) {
                     not_voice = true;
-                } else if (type == "RADIO" || type == "X-RADIO") {
+                } else if (is("RADIO") || is("X-RADIO")) {
                     number.kinds[KIND_RADIO] = true;
-                } else if (type == "CELL" || type == "MOBILE") {
+                } else if (is("CELL") || is("MOBILE")) {
                     number.kinds[KIND_CELL] = true;
-                } else if (type == "HOME") {
+                } else if (is("HOME")) {
                     number.kinds[KIND_HOME] = true;
-                } else if (type == "WORK") {
+                } else if (is("WORK")) {
                     number.kinds[KIND_WORK] = true;
                 }
             });
