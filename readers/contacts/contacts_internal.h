@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace contacts_internal {
@@ -29,8 +30,8 @@ bool read_vcards(const std::string &source, const unsigned char *data, std::size
                  std::string &error);
 
 // Text conversions to UTF-8. Bytes that cannot be converted become U+FFFD.
-bool valid_utf8(const std::string &text);
-std::string repair_utf8(const std::string &text);
+bool valid_utf8(std::string_view text);
+std::string repair_utf8(std::string_view text);
 
 // Converts text from named character sets with iconv, keeping each
 // converter open for the life of the object.

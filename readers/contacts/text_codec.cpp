@@ -14,7 +14,7 @@ namespace {
 const char replacement[] = "\xEF\xBF\xBD"; // U+FFFD
 
 // The length of the valid UTF-8 character at text[at], or 0.
-size_t utf8_length(const std::string &text, size_t at) {
+size_t utf8_length(std::string_view text, size_t at) {
     uint32_t c = 0;
     return utf8_text::decode(reinterpret_cast<const unsigned char *>(text.data()) + at,
                              text.size() - at, c);
@@ -22,8 +22,12 @@ size_t utf8_length(const std::string &text, size_t at) {
 
 } // namespace
 
-bool valid_utf8(const std::string &text) {
+bool valid_utf8(std::string_view text) {
     for (size_t at = 0; at < text.size();) {
+        if (static_cast<unsigned char>(text[at]) < 0x80) {
+            ++at; // ASCII, the most of most files
+            continue;
+        }
         size_t length = utf8_length(text, at);
         if (length == 0) {
             return false;
@@ -33,7 +37,7 @@ bool valid_utf8(const std::string &text) {
     return true;
 }
 
-std::string repair_utf8(const std::string &text) {
+std::string repair_utf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (size_t at = 0; at < text.size();) {
@@ -42,7 +46,7 @@ std::string repair_utf8(const std::string &text) {
             out += replacement;
             ++at;
         } else {
-            out.append(text, at, length);
+            out.append(text.substr(at, length));
             at += length;
         }
     }

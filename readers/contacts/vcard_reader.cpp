@@ -33,9 +33,11 @@
 // to the file.
 
 #include "contacts_internal.h"
+#include "vcard_lines.h"
 
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <set>
 #include <string_view>
 
@@ -45,44 +47,48 @@ namespace {
 
 // More warnings than this are counted, not kept.
 const size_t warning_limit = 100;
-// The most cards a file may have, and the most bytes of one content line
-// once unfolded.
+// The most cards a file may have.
 const size_t vcard_max_cards = 100000;
-const size_t vcard_max_line = 16 * 1024 * 1024;
 
 enum class Version { V21, V30, V40 };
 
-struct Line {
-    size_t number;                   // of the first physical line
-    std::vector<std::string> pieces; // the physical lines; continuations with their blank
-};
+enum class Encoding { NONE, QUOTED_PRINTABLE, BASE64, OTHER };
 
-struct Param {
-    std::string name;                // upper case; "TYPE" for bare 2.1 types
-    std::vector<std::string> values; // as written, quotes removed
-};
-
+// A content line taken apart, as views into its text.
 struct Property {
-    std::string group; // upper case, empty when none
-    std::string name;  // upper case
-    std::vector<Param> params;
-    std::string value; // raw, still encoded
+    std::string_view group;  // as written, empty when none
+    std::string_view name;   // as written
+    std::string_view params; // from the first ';' to the ':' before the value
+    std::string_view value;  // raw, still encoded
+    Encoding encoding = Encoding::NONE;
 };
 
-std::string upper(std::string text) {
-    for (char &c : text) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
+char upper_char(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string upper(std::string_view text) {
+    std::string out(text);
+    for (char &c : out) {
+        c = upper_char(c);
+    }
+    return out;
+}
+
+// Whether text is word in any case of its ASCII letters; word is upper case.
+bool equals_upper(std::string_view text, std::string_view word) {
+    if (text.size() != word.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (upper_char(text[i]) != word[i]) {
+            return false;
         }
     }
-    return text;
+    return true;
 }
 
-bool is_blank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string trim(const std::string &text) {
+std::string_view trim(std::string_view text) {
     size_t start = 0;
     size_t end = text.size();
     while (start < end && is_blank(text[start])) {
@@ -99,24 +105,8 @@ bool name_char(char c) {
            c == '_';
 }
 
-// Joins a line's pieces: 3.0 and 4.0 drop the blank that marks a
-// continuation, 2.1 keeps it. With soft_breaks (quoted-printable), a piece
-// that ends in "=" goes on with the next one, the "=" removed.
-std::string join(const Line &line, bool keep_blank, bool soft_breaks) {
-    std::string text = line.pieces[0];
-    for (size_t i = 1; i < line.pieces.size(); ++i) {
-        if (soft_breaks && !text.empty() && text.back() == '=') {
-            text.pop_back();
-            text += line.pieces[i];
-        } else {
-            text += keep_blank ? line.pieces[i] : line.pieces[i].substr(1);
-        }
-    }
-    return text;
-}
-
 // RFC 6868 escapes of 4.0 parameter values: ^n, ^^ and ^'.
-std::string caret_unescape(const std::string &text) {
+std::string caret_unescape(std::string_view text) {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '^' && i + 1 < text.size()) {
@@ -142,131 +132,167 @@ std::string caret_unescape(const std::string &text) {
     return out;
 }
 
-// Parses one content line; false with a reason when it is not a property.
-bool parse_property(const std::string &text, Version version, Property &property,
-                    std::string &reason) {
-    if (text.find(':') == std::string::npos) {
-        reason = "not a property line (no ':')";
-        return false;
+bool is_encoding_word(std::string_view bare) {
+    return equals_upper(bare, "QUOTED-PRINTABLE") || equals_upper(bare, "BASE64") ||
+           equals_upper(bare, "8BIT") || equals_upper(bare, "7BIT");
+}
+
+// Calls each(item) for the items of a parameter's values: split at
+// commas, trimmed, empty ones left out.
+template <typename Each> void for_each_item(std::string_view values, Each &each) {
+    for (size_t start = 0;;) {
+        size_t comma = values.find(',', start);
+        std::string_view item =
+            trim(values.substr(start, comma == std::string_view::npos ? comma : comma - start));
+        if (!item.empty()) {
+            each(item);
+        }
+        if (comma == std::string_view::npos) {
+            return;
+        }
+        start = comma + 1;
     }
+}
+
+// Calls each(item) for the items of the parameters named `wanted` (upper
+// case), in order: their values with quotes removed (and 4.0's caret
+// escapes decoded), split at commas, trimmed, empty ones left out; in the
+// case they are written in. A 2.1 bare parameter (TEL;HOME;VOICE) is an
+// ENCODING when it names one, else a TYPE. params is a span checked by
+// parse_property: each parameter starts with ';' and has its quotes closed.
+template <typename Each>
+void for_each_param_item(std::string_view params, Version version, std::string_view wanted,
+                         Each each) {
+    size_t at = 0;
+    std::string unquoted;
+    std::string decoded;
+    while (at < params.size() && params[at] == ';') {
+        // One parameter: up to the next ';' outside quotes.
+        const size_t start = ++at;
+        bool quoted = false;
+        bool has_quotes = false;
+        for (; at < params.size(); ++at) {
+            char c = params[at];
+            if (c == '"') {
+                quoted = !quoted;
+                has_quotes = true;
+            } else if (c == ';' && !quoted) {
+                break;
+            }
+        }
+        std::string_view param = params.substr(start, at - start);
+        // Its name ends at the first '=' outside quotes.
+        size_t equals = std::string_view::npos;
+        if (has_quotes) {
+            // Quotes removed, the text between them taken as it is.
+            unquoted.clear();
+            quoted = false;
+            for (char c : param) {
+                if (c == '"') {
+                    quoted = !quoted;
+                    continue;
+                }
+                if (c == '=' && !quoted && equals == std::string_view::npos) {
+                    equals = unquoted.size();
+                }
+                unquoted += c;
+            }
+            param = unquoted;
+        } else {
+            equals = param.find('=');
+        }
+        std::string_view values;
+        if (equals != std::string_view::npos) {
+            std::string_view key = trim(param.substr(0, equals));
+            if (key.empty() || !equals_upper(key, wanted)) {
+                continue;
+            }
+            values = param.substr(equals + 1);
+        } else {
+            values = trim(param);
+            if (values.empty() || wanted != (is_encoding_word(values) ? "ENCODING" : "TYPE")) {
+                continue;
+            }
+        }
+        if (version == Version::V40 && values.find('^') != std::string_view::npos) {
+            decoded = caret_unescape(values);
+            values = decoded;
+        }
+        for_each_item(values, each);
+    }
+}
+
+// The last item of a parameter, in upper case; empty when none.
+std::string last_param_item(const Property &property, Version version, std::string_view name) {
+    std::string_view last;
+    std::string kept;
+    if (!property.params.empty()) {
+        for_each_param_item(property.params, version, name, [&](std::string_view item) {
+            kept.assign(item);
+            last = kept;
+        });
+    }
+    return upper(last);
+}
+
+// Parses one content line; false with a reason when it is not a property.
+// The property's views point into text.
+bool parse_property(std::string_view text, Version version, Property &property,
+                    std::string &reason) {
+    // A line without any ':' is told apart first, whatever else is wrong.
+    auto fail = [&text, &reason](const char *why) {
+        reason = text.find(':') == std::string_view::npos ? "not a property line (no ':')" : why;
+        return false;
+    };
     size_t at = 0;
     while (at < text.size() && name_char(text[at])) {
         ++at;
     }
     if (at < text.size() && text[at] == '.' && at > 0) {
-        property.group = upper(text.substr(0, at));
+        property.group = text.substr(0, at);
         size_t start = ++at;
         while (at < text.size() && name_char(text[at])) {
             ++at;
         }
-        property.name = upper(text.substr(start, at - start));
+        property.name = text.substr(start, at - start);
     } else {
-        property.name = upper(text.substr(0, at));
+        property.group = std::string_view();
+        property.name = text.substr(0, at);
     }
     if (property.name.empty()) {
-        reason = "not a property line (no name before ':')";
-        return false;
+        return fail("not a property line (no name before ':')");
     }
+    // The parameters: each up to the next ';' or ':' outside quotes.
+    const size_t params_start = at;
     while (at < text.size() && text[at] == ';') {
         ++at;
-        // One parameter: up to the next ';' or ':' outside quotes.
-        std::string name;
-        std::vector<std::string> values;
-        std::string current;
-        bool has_equals = false;
         bool quoted = false;
-        while (at < text.size()) {
+        for (; at < text.size(); ++at) {
             char c = text[at];
             if (quoted) {
-                if (c == '"') {
-                    quoted = false;
-                } else {
-                    current += c;
-                }
+                quoted = c != '"';
             } else if (c == '"') {
                 quoted = true;
             } else if (c == ';' || c == ':') {
                 break;
-            } else if (c == '=' && !has_equals) {
-                has_equals = true;
-                name = upper(trim(current));
-                current.clear();
-            } else if (c == ',' && has_equals) {
-                values.push_back(current);
-                current.clear();
-            } else {
-                current += c;
             }
-            ++at;
         }
         if (quoted) {
-            reason = "a parameter value has no closing quote";
-            return false;
+            return fail("a parameter value has no closing quote");
         }
-        if (has_equals) {
-            values.push_back(current);
-        } else {
-            // A 2.1 bare parameter: an encoding, or else a type.
-            std::string bare = upper(trim(current));
-            if (bare.empty()) {
-                continue;
-            }
-            if (bare == "QUOTED-PRINTABLE" || bare == "BASE64" || bare == "8BIT" ||
-                bare == "7BIT") {
-                name = "ENCODING";
-            } else {
-                name = "TYPE";
-            }
-            values.push_back(bare);
-        }
-        if (name.empty()) {
-            continue;
-        }
-        if (version == Version::V40) {
-            for (std::string &value : values) {
-                value = caret_unescape(value);
-            }
-        }
-        property.params.push_back(Param{name, values});
     }
     if (at >= text.size() || text[at] != ':') {
-        reason = at >= text.size() ? "not a property line (no ':' after the parameters)"
-                                   : "not a property line (bad character in the name)";
-        return false;
+        return fail(at >= text.size() ? "not a property line (no ':' after the parameters)"
+                                      : "not a property line (bad character in the name)");
     }
+    property.params = text.substr(params_start, at - params_start);
     property.value = text.substr(at + 1);
+    std::string encoding = last_param_item(property, version, "ENCODING");
+    property.encoding = encoding.empty()                          ? Encoding::NONE
+                        : encoding == "QUOTED-PRINTABLE"          ? Encoding::QUOTED_PRINTABLE
+                        : encoding == "BASE64" || encoding == "B" ? Encoding::BASE64
+                                                                  : Encoding::OTHER;
     return true;
-}
-
-// The upper-case values of a parameter, TYPE values split at commas.
-std::vector<std::string> param_values(const Property &property, const char *name) {
-    std::vector<std::string> out;
-    for (const Param &param : property.params) {
-        if (param.name != name) {
-            continue;
-        }
-        for (const std::string &value : param.values) {
-            size_t start = 0;
-            for (;;) {
-                size_t comma = value.find(',', start);
-                std::string item = upper(
-                    trim(value.substr(start, comma == std::string::npos ? comma : comma - start)));
-                if (!item.empty()) {
-                    out.push_back(item);
-                }
-                if (comma == std::string::npos) {
-                    break;
-                }
-                start = comma + 1;
-            }
-        }
-    }
-    return out;
-}
-
-std::string encoding_of(const Property &property) {
-    std::vector<std::string> encodings = param_values(property, "ENCODING");
-    return encodings.empty() ? std::string() : encodings.back();
 }
 
 int hex_value(char c) {
@@ -284,8 +310,9 @@ int hex_value(char c) {
 
 // Quoted-printable: =XX is a byte; an "=" at the end (with blanks only
 // after it) is a soft line break; any other "=" is kept as it is.
-std::string qp_decode(const std::string &text) {
+std::string qp_decode(std::string_view text) {
     std::string out;
+    out.reserve(text.size());
     size_t last = text.size(); // the last character that is not a blank
     while (last > 0 && is_blank(text[last - 1])) {
         --last;
@@ -308,28 +335,43 @@ std::string qp_decode(const std::string &text) {
     return out;
 }
 
-// Splits at ';' not escaped by a backslash; escapes stay for unescape.
-std::vector<std::string> split_components(const std::string &text) {
-    std::vector<std::string> parts(1);
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size()) {
-            parts.back() += text[i];
-            parts.back() += text[i + 1];
+// The component `index` of a structured value (N, ORG): the text between
+// the ';' not escaped by a backslash; escapes stay for unescape. False
+// when the value has fewer components.
+bool component(std::string_view text, size_t index, std::string_view &part) {
+    size_t start = 0;
+    size_t count = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] == '\\' && i + 1 < text.size()) {
             ++i;
-        } else if (text[i] == ';') {
-            parts.emplace_back();
-        } else {
-            parts.back() += text[i];
+        } else if (i == text.size() || text[i] == ';') {
+            if (count == index) {
+                part = text.substr(start, i - start);
+                return true;
+            }
+            ++count;
+            start = i + 1;
         }
     }
-    return parts;
+    return false;
 }
 
-// \\ \, \; \: and \n (or \N); any other backslash stays as written.
-std::string unescape(const std::string &text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size()) {
+// \\ \, \; \: and \n (or \N); any other backslash stays as written. NUL
+// bytes are left out when drop_nul.
+std::string unescape(std::string_view text, bool drop_nul = false) {
+    // Most texts have neither: they are taken whole up to the first.
+    size_t plain = 0;
+    while (plain < text.size() && text[plain] != '\\' && text[plain] != '\0') {
+        ++plain;
+    }
+    std::string out(text.substr(0, plain));
+    if (plain == text.size()) {
+        return out;
+    }
+    out.reserve(text.size());
+    for (size_t i = plain; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\\' && i + 1 < text.size()) {
             char next = text[i + 1];
             if (next == '\\' || next == ',' || next == ';' || next == ':') {
                 out += next;
@@ -342,24 +384,37 @@ std::string unescape(const std::string &text) {
                 continue;
             }
         }
-        out += text[i];
+        if (c != '\0' || !drop_nul) {
+            out += c;
+        }
     }
     return out;
 }
 
 // A field's text: surrounding blanks and NUL bytes removed; empty is absent.
-std::optional<std::string> field_text(const std::string &text) {
-    std::string out;
-    for (char c : text) {
-        if (c != '\0') {
-            out += c;
+std::optional<std::string> field_text(std::string text) {
+    if (text.find('\0') != std::string::npos) {
+        std::string kept;
+        for (char c : text) {
+            if (c != '\0') {
+                kept += c;
+            }
         }
+        text.swap(kept);
     }
-    out = trim(out);
-    if (out.empty()) {
+    std::string_view trimmed = trim(text);
+    if (trimmed.empty()) {
         return std::nullopt;
     }
-    return out;
+    if (trimmed.size() != text.size()) {
+        return std::string(trimmed);
+    }
+    return std::optional<std::string>(std::move(text));
+}
+
+// The field of an escaped text: unescaped, then as field_text.
+std::optional<std::string> escaped_field(std::string_view text) {
+    return field_text(unescape(text, true));
 }
 
 enum Kind { KIND_HOME, KIND_WORK, KIND_CELL, KIND_RADIO, KIND_COUNT };
@@ -372,8 +427,8 @@ struct Number {
 
 // Words of a label (Apple's X-ABLabel, "_$!<HomeFAX>!$_" or a custom text
 // such as "Radio") that name a kind, or that make it no voice number.
-void label_kinds(std::string label, Number &number, bool &not_voice) {
-    label = upper(trim(label));
+void label_kinds(std::string_view text, Number &number, bool &not_voice) {
+    std::string label = upper(trim(text));
     if (label.size() >= 8 && label.compare(0, 4, "_$!<") == 0 &&
         label.compare(label.size() - 4, 4, ">!$_") == 0) {
         label = label.substr(4, label.size() - 8);
@@ -409,21 +464,21 @@ void label_kinds(std::string label, Number &number, bool &not_voice) {
 //
 // Numbers with FAX, PAGER, MODEM, BBS or TEXTPHONE among their types (or a
 // fax or pager label) are no voice numbers and are left out, and so is a
-// number with no free slot left.
-void assign_numbers(const std::vector<Number> &numbers, Contact &contact) {
+// number with no free slot left. The texts are moved into the contact.
+void assign_numbers(std::vector<Number> &numbers, Contact &contact) {
     auto slot = [&contact](int field) -> std::optional<std::string> & {
         return contact.fields[field];
     };
-    auto take = [&](int first, int last, const std::string &text) {
+    auto take = [&](int first, int last, std::string &text) {
         for (int field = first; field <= last; ++field) {
             if (!slot(field)) {
-                slot(field) = text;
+                slot(field) = std::move(text);
                 return true;
             }
         }
         return false;
     };
-    for (const Number &number : numbers) {
+    for (Number &number : numbers) {
         if (!number.typed) {
             continue;
         }
@@ -442,18 +497,19 @@ void assign_numbers(const std::vector<Number> &numbers, Contact &contact) {
             take(CONTACT_FIELD_WORK, CONTACT_FIELD_WORK2, number.text);
         }
     }
-    for (const Number &number : numbers) {
+    for (Number &number : numbers) {
         if (!number.typed) {
             take(CONTACT_FIELD_HOME, CONTACT_FIELD_WORK2, number.text);
         }
     }
 }
 
-// The dialable text of a TEL value: a tel: URI loses its scheme and its
-// parameters (;ext=, ;phone-context=) and has its %XX escapes decoded.
-std::string tel_text(const std::string &value) {
-    std::string text = trim(value);
-    if (text.size() >= 4 && upper(text.substr(0, 4)) == "TEL:") {
+// The field of a TEL value: a tel: URI loses its scheme and its parameters
+// (;ext=, ;phone-context=) and has its %XX escapes decoded; other text is
+// unescaped.
+std::optional<std::string> tel_field(std::string_view value) {
+    std::string_view text = trim(value);
+    if (text.size() >= 4 && equals_upper(text.substr(0, 4), "TEL:")) {
         text = text.substr(4);
         text = text.substr(0, text.find(';'));
         std::string decoded;
@@ -467,12 +523,12 @@ std::string tel_text(const std::string &value) {
                 decoded += text[i];
             }
         }
-        return repair_utf8(decoded);
+        return field_text(repair_utf8(decoded));
     }
-    return unescape(text);
+    return escaped_field(text);
 }
 
-bool is_base64_text(const std::string &text) {
+bool is_base64_text(std::string_view text) {
     if (trim(text).empty()) {
         return false;
     }
@@ -486,83 +542,14 @@ bool is_base64_text(const std::string &text) {
     return true;
 }
 
-// The logical lines of a file, one at a time: a physical line with the
-// continuation lines that follow it. A line that starts with a blank
-// continues the one before unless that one is empty.
-class LineSource {
-  public:
-    explicit LineSource(std::string_view text) : text_(text) {}
-
-    // The next logical line; false at the end of the text. A line that
-    // grows past vcard_max_line ends there, and too_long() then says so.
-    bool next(Line &line) {
-        if (!read_physical()) {
-            return false;
-        }
-        line.number = number_;
-        line.pieces.assign(1, std::move(next_));
-        have_next_ = false;
-        size_t length = line.pieces[0].size();
-        too_long_ = length > vcard_max_line;
-        while (!too_long_ && !line.pieces.back().empty() && read_physical() && !next_.empty() &&
-               is_blank(next_[0])) {
-            length += next_.size();
-            too_long_ = length > vcard_max_line;
-            line.pieces.push_back(std::move(next_));
-            have_next_ = false;
-        }
-        return true;
-    }
-    bool too_long() const { return too_long_; }
-
-  private:
-    // The next physical line into next_, unless one is waiting there.
-    bool read_physical() {
-        if (have_next_) {
-            return true;
-        }
-        if (at_ >= text_.size()) {
-            return false;
-        }
-        // A plain scan: find_first_of looks each byte up in the set of
-        // two, a call per byte.
-        size_t end = at_;
-        while (end < text_.size() && text_[end] != '\r' && text_[end] != '\n') {
-            ++end;
-        }
-        next_.assign(text_.data() + at_, end - at_);
-        if (end == text_.size()) {
-            end = std::string::npos;
-        }
-        ++number_;
-        if (end == std::string::npos) {
-            at_ = text_.size();
-        } else {
-            at_ =
-                end +
-                ((text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n') ? 2 : 1);
-        }
-        have_next_ = true;
-        return true;
-    }
-
-    std::string_view text_;
-    size_t at_ = 0;
-    size_t number_ = 0; // of the line in next_, or of the last line read
-    std::string next_;
-    bool have_next_ = false;
-    bool too_long_ = false;
-};
-
 class Reader {
   public:
     Reader(const std::string &source, Book &book) : source_(source), book_(book) {}
 
     bool read(std::string_view text, std::string &error) {
-        LineSource lines(text);
-        Line line;
+        VcardLineSource lines(text);
+        VcardLine line{};
         bool in_card = false;
-        std::vector<Line> card;
         size_t card_start = 0;
         size_t first_text_line = 0;
         bool any_card = false;
@@ -575,7 +562,7 @@ class Reader {
                         " bytes a line may have";
                 return false;
             }
-            std::string joined = trim(join(line, false, false));
+            std::string_view joined = trim(unfold(line, false, false, scratch_));
             if (joined.empty()) {
                 continue;
             }
@@ -593,19 +580,19 @@ class Reader {
                 }
                 any_card = true;
                 in_card = true;
-                card.clear();
+                card_.clear();
                 card_start = line.number;
                 book_.positions.emplace_back();
             } else if (is_marker(joined, "END")) {
                 if (in_card) {
-                    read_card(card, card_start);
+                    read_card(card_start);
                     in_card = false;
-                    card.clear();
+                    card_.clear();
                 } else {
                     warn(line.number, "END:VCARD outside a card ignored");
                 }
             } else if (in_card) {
-                card.push_back(std::move(line));
+                card_.push_back(line);
             } else {
                 warn(line.number, "text outside a card ignored");
             }
@@ -627,18 +614,18 @@ class Reader {
 
   private:
     // "BEGIN:VCARD" or "END:VCARD", in any case.
-    static bool is_marker(const std::string &line, const char *name) {
+    static bool is_marker(std::string_view line, std::string_view name) {
         // Most lines are properties: their first letter tells them apart.
-        if (line.empty() || (line[0] & ~0x20) != name[0]) {
+        if (line.empty() || upper_char(line[0]) != name[0]) {
             return false;
         }
         size_t colon = line.find(':');
-        if (colon == std::string::npos) {
+        if (colon == std::string_view::npos) {
             return false;
         }
-        std::string key = upper(trim(line.substr(0, colon)));
+        std::string_view key = trim(line.substr(0, colon));
         key = key.substr(0, key.find(';'));
-        return key == name && upper(trim(line.substr(colon + 1))) == "VCARD";
+        return equals_upper(key, name) && equals_upper(trim(line.substr(colon + 1)), "VCARD");
     }
 
     void warn(size_t line, const std::string &reason) {
@@ -655,16 +642,17 @@ class Reader {
                        std::to_string(card_start) + ") skipped: " + reason);
     }
 
-    static Version version_of(const std::vector<Line> &card) {
-        for (const Line &line : card) {
-            std::string text = trim(join(line, false, false));
+    Version version_of() {
+        for (const VcardLine &line : card_) {
+            std::string_view text = trim(unfold(line, false, false, scratch_));
             size_t colon = text.find(':');
-            if (colon != std::string::npos && upper(trim(text.substr(0, colon))) == "VERSION") {
-                std::string value = trim(text.substr(colon + 1));
+            if (colon != std::string_view::npos &&
+                equals_upper(trim(text.substr(0, colon)), "VERSION")) {
+                std::string_view value = trim(text.substr(colon + 1));
                 if (value == "2.1" || value == "2.0") {
                     return Version::V21;
                 }
-                if (value.compare(0, 1, "4") == 0) {
+                if (value.substr(0, 1) == "4") {
                     return Version::V40;
                 }
                 return Version::V30;
@@ -673,22 +661,36 @@ class Reader {
         return Version::V30;
     }
 
+    // The text of a card's line, for properties that are kept to the end
+    // of the card: a folded line is unfolded into storage of its own.
+    std::string_view card_text(const VcardLine &line, bool keep_blank, bool soft_breaks) {
+        if (!line.folded) {
+            return line.raw;
+        }
+        texts_.emplace_back();
+        return unfold(line, keep_blank, soft_breaks, texts_.back());
+    }
+
     // The value as UTF-8 text: quoted-printable decoded, then converted
-    // from its character set.
-    std::string decode(const Property &property, size_t line) {
-        std::string bytes = property.value;
-        if (encoding_of(property) == "QUOTED-PRINTABLE") {
-            bytes = qp_decode(bytes);
+    // from its character set. The text lies in the property's value or in
+    // storage.
+    std::string_view decode(const Property &property, Version version, size_t line,
+                            std::string &storage) {
+        std::string_view bytes = property.value;
+        if (property.encoding == Encoding::QUOTED_PRINTABLE) {
+            storage = qp_decode(bytes);
+            bytes = storage;
         }
-        std::vector<std::string> charsets = param_values(property, "CHARSET");
-        std::string charset = charsets.empty() ? std::string() : charsets.back();
-        std::string out;
+        std::string charset = last_param_item(property, version, "CHARSET");
         if (charset == "UTF-8" || charset == "UTF8") {
-            return repair_utf8(bytes);
+            storage = repair_utf8(bytes);
+            return storage;
         }
+        std::string out;
         if (!charset.empty() && charset != "US-ASCII" && charset != "ASCII") {
-            if (converter_.to_utf8(charset, bytes, out)) {
-                return out;
+            if (converter_.to_utf8(charset, std::string(bytes), out)) {
+                storage.swap(out);
+                return storage;
             }
             if (unknown_charsets_.insert(charset).second) {
                 warn(line, "unknown character set \"" + repair_utf8(charset) +
@@ -698,28 +700,28 @@ class Reader {
         if (valid_utf8(bytes)) {
             return bytes;
         }
-        if (converter_.to_utf8("WINDOWS-1252", bytes, out)) {
-            return out;
+        if (converter_.to_utf8("WINDOWS-1252", std::string(bytes), out)) {
+            storage.swap(out);
+            return storage;
         }
-        return repair_utf8(bytes);
+        storage = repair_utf8(bytes);
+        return storage;
     }
 
-    void read_card(const std::vector<Line> &card, size_t card_start) {
-        Version version = version_of(card);
+    void read_card(size_t card_start) {
+        const std::vector<VcardLine> &card = card_;
+        texts_.clear();
+        tels_.clear();
+        Version version = version_of();
         bool keep_blank = version == Version::V21;
         Contact contact;
         std::optional<std::string> formatted_name;
         bool have_n = false;
         bool have_org = false;
-        struct Tel {
-            Property property;
-            size_t line;
-        };
-        std::vector<Tel> tels;
-        std::map<std::string, std::string> labels; // group -> label text
+        std::map<std::string, std::string> labels; // upper-case group -> label text
         for (size_t i = 0; i < card.size(); ++i) {
-            const Line &line = card[i];
-            std::string text = join(line, keep_blank, false);
+            const VcardLine &line = card[i];
+            std::string_view text = card_text(line, keep_blank, false);
             if (trim(text).empty()) {
                 continue;
             }
@@ -729,98 +731,126 @@ class Reader {
                 skip(card_start, line.number, reason);
                 return;
             }
-            std::string encoding = encoding_of(property);
-            if (encoding == "QUOTED-PRINTABLE") {
+            if (property.encoding == Encoding::QUOTED_PRINTABLE) {
                 // Soft line breaks, within the line's pieces and over the
                 // lines that follow.
-                property = Property();
-                if (!parse_property(join(line, true, true), version, property, reason)) {
-                    skip(card_start, line.number, reason);
-                    return;
+                if (line.folded) {
+                    property = Property();
+                    if (!parse_property(card_text(line, true, true), version, property, reason)) {
+                        skip(card_start, line.number, reason);
+                        return;
+                    }
                 }
-                while (!property.value.empty() && property.value.back() == '=' &&
-                       i + 1 < card.size()) {
-                    property.value.pop_back();
-                    property.value += join(card[++i], true, true);
+                if (!property.value.empty() && property.value.back() == '=' &&
+                    i + 1 < card.size()) {
+                    std::string value(property.value);
+                    while (!value.empty() && value.back() == '=' && i + 1 < card.size()) {
+                        value.pop_back();
+                        value += unfold(card[++i], true, true, scratch_);
+                    }
+                    texts_.push_back(std::move(value));
+                    property.value = texts_.back();
                 }
-            } else if (encoding == "BASE64" || encoding == "B") {
+            } else if (property.encoding == Encoding::BASE64) {
                 // Embedded data (a photo) may go on over lines of base64 text
                 // that are not indented.
-                while (i + 1 < card.size() && is_base64_text(join(card[i + 1], true, false))) {
+                while (i + 1 < card.size() &&
+                       is_base64_text(unfold(card[i + 1], true, false, scratch_))) {
                     ++i;
                 }
                 continue;
             }
-            const std::string &name = property.name;
-            if (name == "N" && !have_n) {
+            const std::string_view name = property.name;
+            std::string_view part;
+            if (equals_upper(name, "N") && !have_n) {
                 have_n = true;
-                std::vector<std::string> parts = split_components(decode(property, line.number));
-                contact.fields[CONTACT_FIELD_LAST_NAME] = field_text(unescape(parts[0]));
-                if (parts.size() > 1) {
-                    contact.fields[CONTACT_FIELD_FIRST_NAME] = field_text(unescape(parts[1]));
+                std::string_view value = decode(property, version, line.number, decoded_);
+                component(value, 0, part);
+                contact.fields[CONTACT_FIELD_LAST_NAME] = escaped_field(part);
+                if (component(value, 1, part)) {
+                    contact.fields[CONTACT_FIELD_FIRST_NAME] = escaped_field(part);
                 }
-            } else if (name == "FN" && !formatted_name) {
-                formatted_name = field_text(unescape(decode(property, line.number)));
-            } else if (name == "ORG" && !have_org) {
+            } else if (equals_upper(name, "FN") && !formatted_name) {
+                formatted_name = escaped_field(decode(property, version, line.number, decoded_));
+            } else if (equals_upper(name, "ORG") && !have_org) {
                 have_org = true;
-                std::vector<std::string> parts = split_components(decode(property, line.number));
-                contact.fields[CONTACT_FIELD_COMPANY] = field_text(unescape(parts[0]));
-            } else if (name == "TEL" || name == "X-MS-TEL") {
-                tels.push_back(Tel{property, line.number});
-            } else if (name == "X-ABLABEL" && !property.group.empty()) {
-                labels[property.group] = unescape(decode(property, line.number));
+                component(decode(property, version, line.number, decoded_), 0, part);
+                contact.fields[CONTACT_FIELD_COMPANY] = escaped_field(part);
+            } else if (equals_upper(name, "TEL") || equals_upper(name, "X-MS-TEL")) {
+                tels_.push_back(Tel{property, line.number});
+            } else if (equals_upper(name, "X-ABLABEL") && !property.group.empty()) {
+                labels[upper(property.group)] =
+                    unescape(decode(property, version, line.number, decoded_));
             }
         }
         if (!contact.fields[CONTACT_FIELD_LAST_NAME] && !contact.fields[CONTACT_FIELD_FIRST_NAME]) {
-            contact.fields[CONTACT_FIELD_LAST_NAME] = formatted_name;
+            contact.fields[CONTACT_FIELD_LAST_NAME] = std::move(formatted_name);
         }
 
-        std::vector<Number> numbers;
-        for (const Tel &tel : tels) {
+        numbers_.clear();
+        for (const Tel &tel : tels_) {
             Number number;
             bool not_voice = false;
-            for (const std::string &type : param_values(tel.property, "TYPE")) {
-                if (type == "FAX" || type == "PAGER" || type == "MODEM" || type == "BBS" ||
-                    type == "TEXTPHONE") {
+            for_each_param_item(tel.property.params, version, "TYPE", [&](std::string_view type) {
+                auto is = [type](std::string_view word) { return equals_upper(type, word); };
+                if (is("FAX") || is("PAGER") || is("MODEM") || is("BBS") || is("TEXTPHONE")) {
                     not_voice = true;
-                } else if (type == "RADIO" || type == "X-RADIO") {
+                } else if (is("RADIO") || is("X-RADIO")) {
                     number.kinds[KIND_RADIO] = true;
-                } else if (type == "CELL" || type == "MOBILE") {
+                } else if (is("CELL") || is("MOBILE")) {
                     number.kinds[KIND_CELL] = true;
-                } else if (type == "HOME") {
+                } else if (is("HOME")) {
                     number.kinds[KIND_HOME] = true;
-                } else if (type == "WORK") {
+                } else if (is("WORK")) {
                     number.kinds[KIND_WORK] = true;
                 }
-            }
-            auto label = labels.find(tel.property.group);
-            if (!tel.property.group.empty() && label != labels.end()) {
-                label_kinds(label->second, number, not_voice);
+            });
+            if (!tel.property.group.empty() && !labels.empty()) {
+                auto label = labels.find(upper(tel.property.group));
+                if (label != labels.end()) {
+                    label_kinds(label->second, number, not_voice);
+                }
             }
             // Outlook's other X-MS-TEL numbers (callback, company, TTY...)
             // are none of the six kinds.
-            if (not_voice || (tel.property.name == "X-MS-TEL" && !number.kinds[KIND_RADIO])) {
+            if (not_voice ||
+                (equals_upper(tel.property.name, "X-MS-TEL") && !number.kinds[KIND_RADIO])) {
                 continue;
             }
-            std::optional<std::string> text = field_text(tel_text(decode(tel.property, tel.line)));
+            std::optional<std::string> text =
+                tel_field(decode(tel.property, version, tel.line, decoded_));
             if (!text) {
                 continue;
             }
-            number.text = *text;
+            number.text = std::move(*text);
             for (bool kind : number.kinds) {
                 number.typed = number.typed || kind;
             }
-            numbers.push_back(number);
+            numbers_.push_back(std::move(number));
         }
-        assign_numbers(numbers, contact);
-        book_.positions.back() = contact;
+        assign_numbers(numbers_, contact);
+        book_.positions.back() = std::move(contact);
     }
+
+    struct Tel {
+        Property property;
+        size_t line;
+    };
 
     const std::string &source_;
     Book &book_;
     CharsetConverter converter_;
     std::set<std::string> unknown_charsets_; // warned about once each
     size_t dropped_ = 0;                     // warnings past the limit
+    // Kept from card to card for their room: the current card's lines, the
+    // texts of its folded or continued lines (which its properties point
+    // into), its numbers, and the texts of one line or value at a time.
+    std::vector<VcardLine> card_;
+    std::deque<std::string> texts_;
+    std::vector<Tel> tels_;
+    std::vector<Number> numbers_;
+    std::string scratch_;
+    std::string decoded_;
 };
 
 } // namespace

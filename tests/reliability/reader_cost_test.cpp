@@ -237,6 +237,27 @@ TEST(ReaderCost, VcardFilesPastTheLimitsAreRefused) {
         load_vcf(long_line_card("3.0", folded(note, line_limit + 1000000, 75, "\r\n ")), &error),
         -1);
     EXPECT_EQ(error, "cost.vcf:4: a content line longer than the 16777216 bytes a line may have");
+    // A folded line is measured by its physical lines, each continuation's
+    // blank counted: exactly the limit is read, one byte more is refused.
+    auto folded_to = [&note](size_t length) {
+        std::string text = note;
+        size_t counted = note.size();
+        size_t column = note.size();
+        while (counted < length) {
+            if (column == 75) {
+                text += "\r\n ";
+                column = 1;
+            } else {
+                text += 'x';
+                ++column;
+            }
+            ++counted;
+        }
+        return text;
+    };
+    EXPECT_EQ(load_vcf(long_line_card("3.0", folded_to(line_limit)), &error), 0) << error;
+    EXPECT_EQ(load_vcf(long_line_card("3.0", folded_to(line_limit + 1)), &error), -1);
+    EXPECT_EQ(error, "cost.vcf:4: a content line longer than the 16777216 bytes a line may have");
     stand_in_contacts_clear();
 }
 

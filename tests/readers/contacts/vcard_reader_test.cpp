@@ -434,6 +434,57 @@ TEST_F(VcardReader, FileWithoutCardsIsRefusedUnlessEmpty) {
     }
 }
 
+// Continuation lines after every kind of line end, mixed in one file, and
+// the line numbers that warnings give after them.
+TEST_F(VcardReader, FoldedLinesAfterEveryLineEndKeepTheirLineNumbers) {
+    const std::vector<std::string> lines = {
+        "BEGIN:VCARD", "VERSION:3.0", "N:Fam", " ily;Giv", "\ten", "ORG:Ac", " me",
+        "TEL;TYPE=", " WORK:555", "END:VCARD",
+        // Card 2: line 15 is no property.
+        "BEGIN:VCARD", "VERSION:3.0", "N:Two", " ;B", "junk", "END:VCARD",
+        // Card 3: 2.1 keeps the blank; a soft break goes on over the next line.
+        "BEGIN:VCARD", "VERSION:2.1", "ORG;ENCODING=QUOTED-PRINTABLE:A=", "B", "TEL;HOME:1", " 2",
+        "END:VCARD"};
+    struct Case {
+        const char *what;
+        std::vector<std::string> ends; // line i ends with ends[i % size]
+        bool last_ended;
+    };
+    const Case cases[] = {
+        {"CRLF", {"\r\n"}, true},
+        {"LF", {"\n"}, true},
+        {"CR", {"\r"}, true},
+        {"mixed", {"\r\n", "\n", "\r"}, true},
+        {"mixed the other way", {"\r", "\n", "\r\n", "\n"}, true},
+        {"no end after the last line", {"\n"}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            text += lines[i];
+            if (i + 1 < lines.size() || c.last_ended) {
+                text += c.ends[i % c.ends.size()];
+            }
+        }
+        Loaded loaded = load_vcards(text);
+        ASSERT_EQ(loaded.result, 0) << loaded.error;
+        ASSERT_EQ(stand_in_contacts_last_id(), 3u);
+        Fields first = fields_of(1);
+        EXPECT_EQ(first[CONTACT_FIELD_LAST_NAME], "Family");
+        EXPECT_EQ(first[CONTACT_FIELD_FIRST_NAME], "Given");
+        EXPECT_EQ(first[CONTACT_FIELD_COMPANY], "Acme");
+        EXPECT_EQ(first[CONTACT_FIELD_WORK], "555");
+        EXPECT_FALSE(stand_in_contacts_exists(2));
+        ASSERT_EQ(stand_in_contacts_warning_count(), 1u);
+        EXPECT_STREQ(stand_in_contacts_warning(0),
+                     "test.vcf:15: card 2 (from line 11) skipped: not a property line (no ':')");
+        Fields third = fields_of(3);
+        EXPECT_EQ(third[CONTACT_FIELD_COMPANY], "AB");
+        EXPECT_EQ(third[CONTACT_FIELD_HOME], "1 2");
+    }
+}
+
 TEST_F(VcardReader, WarningsBeyondAHundredAreCounted) {
     std::string text = card("3.0", "N:Kept;Card\r\n");
     for (int i = 0; i < 150; ++i) {
