@@ -21,8 +21,7 @@ ConfError read_block(ConfReader *reader, const char *name, const ConfParam *tabl
         }
         const char *line = reader->line;
         if (*first == '}') {
-            const char *rest = conf_blanks_end(first + 1);
-            bool clean = *rest == '\0' || *rest == '#';
+            bool clean = conf_ends_cleanly(first + 1);
             if (!clean) {
                 conf_report(CONF_SYNTAX_ERROR, reader->file, reader->line_number, line);
             }

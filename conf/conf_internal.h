@@ -153,6 +153,11 @@ static inline const char *conf_blanks_end(const char *text) {
     }
     return text;
 }
+/* True when nothing but blanks and perhaps a comment is left of a line. */
+static inline bool conf_ends_cleanly(const char *rest) {
+    rest = conf_blanks_end(rest);
+    return *rest == '\0' || *rest == '#';
+}
 /* The line reader of a bare stream, one heap line at a time and nothing read
  * ahead of it: the loader's own ConfReader reading one line at a time, with
  * the line copied out. Returns the next physical line without its line

@@ -5,11 +5,6 @@ using namespace conf_internal;
 
 namespace {
 
-bool ends_cleanly(const char *rest) {
-    rest = conf_blanks_end(rest);
-    return *rest == '\0' || *rest == '#';
-}
-
 // Reads past another parameter's block up to its '}' line. A file that ends
 // inside it is not a failure.
 int skip_block(ConfReader *reader) {
@@ -23,7 +18,7 @@ int skip_block(ConfReader *reader) {
             return 0;
         }
         if (*first == '}') {
-            if (!ends_cleanly(first + 1)) {
+            if (!conf_ends_cleanly(first + 1)) {
                 conf_report(CONF_SYNTAX_ERROR, reader->file, reader->line_number, reader->line);
                 return -1;
             }
@@ -38,7 +33,7 @@ int skip_block(ConfReader *reader) {
 int fetch_value(ConfReader *reader, const char *first, const char *value_part, size_t used,
                 const ConfParam *table, int *result) {
     if (*value_part == '{') {
-        if (!ends_cleanly(value_part + 1)) {
+        if (!conf_ends_cleanly(value_part + 1)) {
             conf_report(CONF_SYNTAX_ERROR, reader->file, reader->line_number, reader->line);
             return -1;
         }
@@ -89,7 +84,7 @@ int fetch_line(ConfReader *reader, const char *first, const ConfParam *table, in
     }
     if (*value_part == '{') {
         // Another parameter's block: its lines are not examined.
-        if (!ends_cleanly(value_part + 1)) {
+        if (!conf_ends_cleanly(value_part + 1)) {
             conf_report(CONF_SYNTAX_ERROR, reader->file, reader->line_number, reader->line);
             return -1;
         }
@@ -132,7 +127,7 @@ int fetch_sectioned(ConfReader *reader, const ConfParam *table, int section_posi
             }
             char *name = reader->tokens;
             const char *close = cut_token(conf_blanks_end(first + 1), name, nullptr, TOKEN_SECTION);
-            if (close == nullptr || !ends_cleanly(close + 1)) {
+            if (close == nullptr || !conf_ends_cleanly(close + 1)) {
                 conf_report(CONF_SYNTAX_ERROR, reader->file, reader->line_number, reader->line);
                 return -1;
             }

@@ -8,11 +8,6 @@ using namespace conf_internal;
 
 namespace {
 
-bool ends_cleanly(const char *rest) {
-    rest = conf_blanks_end(rest);
-    return *rest == '\0' || *rest == '#';
-}
-
 // An assignment, or the opening of a braces block, for the given layout and
 // section. The tokens are cut into the reader's token room; a block's
 // opening line and name are copied out of the line buffer first, since the
@@ -27,7 +22,7 @@ ConfError parse_assignment(ConfReader *reader, const char *line, const ConfParam
         return CONF_SYNTAX_ERROR;
     }
     if (*value_part == '{') {
-        if (!ends_cleanly(value_part + 1)) {
+        if (!conf_ends_cleanly(value_part + 1)) {
             return CONF_SYNTAX_ERROR;
         }
         const char *held_line = nullptr;
@@ -103,7 +98,7 @@ ConfError parse_header(ConfReader *reader, const char *line, const ConfParam *ta
     if (error != CONF_OK) {
         return error;
     }
-    return ends_cleanly(close + 1) ? CONF_OK : CONF_SYNTAX_ERROR;
+    return conf_ends_cleanly(close + 1) ? CONF_OK : CONF_SYNTAX_ERROR;
 }
 
 void release_section_load(SectionLoad *sections) {

@@ -23,25 +23,25 @@ namespace {
 // own.
 const size_t name_block_size = 16 * 1024;
 
-// The list owns names[0] to names[length - 1], whose texts are in the
-// arena; section_count never exceeds length. A plain load sets
+// The list owns list_names[0] to list_names[list_length - 1], whose texts
+// are in list_arena; section_count never exceeds list_length. A plain load sets
 // section_count to 0 and keeps the names, which are released when a later
 // list replaces them.
-char **names = nullptr;
-int length = 0;
-int capacity = 0;
-NameArena arena = {nullptr};
+char **list_names = nullptr;
+int list_length = 0;
+int list_capacity = 0;
+NameArena list_arena = {nullptr};
 // True while no two names of the list are equal but for case: a list that a
 // load installed, which refuses a repeated name. conf_add_section checks
 // nothing, so a name it adds clears it.
-bool distinct = true;
+bool list_distinct = true;
 
 void release_names() {
-    free(names);
-    name_arena_free(&arena);
-    names = nullptr;
-    length = 0;
-    capacity = 0;
+    free(list_names);
+    name_arena_free(&list_arena);
+    list_names = nullptr;
+    list_length = 0;
+    list_capacity = 0;
 }
 
 ConfError grow_array(const ConfParam *entry, int n, size_t *entry_capacity) {
@@ -144,16 +144,16 @@ ConfError grow_section_arrays(const ConfParam *table, int *counter, size_t *arra
 
 void conf_install_sections(char **new_names, int count, int new_capacity, NameArena *new_arena) {
     release_names();
-    names = new_names;
-    length = count;
-    capacity = new_capacity;
-    arena = *new_arena;
+    list_names = new_names;
+    list_length = count;
+    list_capacity = new_capacity;
+    list_arena = *new_arena;
     section_count = count;
-    distinct = true;
+    list_distinct = true;
 }
 
 int conf_section_names_distinct(void) {
-    return distinct ? 1 : 0;
+    return list_distinct ? 1 : 0;
 }
 
 extern "C" CONF_API int conf_add_section(const ConfParam *table, const char *name) {
@@ -168,29 +168,29 @@ extern "C" CONF_API int conf_add_section(const ConfParam *table, const char *nam
         return -1;
     }
     int position = section_count;
-    if (position >= capacity) {
-        int wanted = capacity < 8 ? 8 : capacity * 2;
-        auto *grown = static_cast<char **>(conf_realloc(names, sizeof(char *) * wanted));
+    if (position >= list_capacity) {
+        int wanted = list_capacity < 8 ? 8 : list_capacity * 2;
+        auto *grown = static_cast<char **>(conf_realloc(list_names, sizeof(char *) * wanted));
         if (grown == nullptr) {
             conf_report_error(CONF_NO_MEMORY, "unknown", 0, "");
             return -1;
         }
-        names = grown;
-        capacity = wanted;
+        list_names = grown;
+        list_capacity = wanted;
     }
     // A name that this one replaces (after a plain load) stays in the arena
     // until the list is replaced.
-    char *copy = name_arena_copy(&arena, name, strlen(name));
+    char *copy = name_arena_copy(&list_arena, name, strlen(name));
     if (copy == nullptr) {
         conf_report_error(CONF_NO_MEMORY, "unknown", 0, "");
         return -1;
     }
-    if (position >= length) {
-        length = position + 1;
+    if (position >= list_length) {
+        list_length = position + 1;
     }
-    names[position] = copy;
+    list_names[position] = copy;
     section_count = position + 1;
-    distinct = false;
+    list_distinct = false;
     return section_count;
 }
 
@@ -199,7 +199,7 @@ extern "C" CONF_API int conf_section_index(const char *name) {
         return -1;
     }
     for (int i = 0; i < section_count; ++i) {
-        if (compare_names(names[i], name) == 0) {
+        if (compare_names(list_names[i], name) == 0) {
             return i;
         }
     }
@@ -210,6 +210,6 @@ extern "C" CONF_API const char *conf_section_name(int section) {
     if (section < 0 || section >= section_count) {
         return nullptr;
     }
-    return names[section];
+    return list_names[section];
 }
 } // namespace conf_internal
