@@ -46,6 +46,12 @@ extern "C" {
 #define CONF_ENUM_BASE
 #endif
 
+/* Limits of the readers. The path forms (conf_load, conf_fetch) read only a
+ * regular file of at most CONF_MAX_FILE_SIZE bytes; no line of any source
+ * may be longer than CONF_MAX_LINE_LENGTH bytes. */
+#define CONF_MAX_FILE_SIZE ((size_t)64 << 20)
+#define CONF_MAX_LINE_LENGTH ((size_t)16 << 20)
+
 /* The type of a parameter, and of its variable (plain layout) or of the
  * elements of its per-section array (sectioned layout):
  *   PARAM_BOOL         int (1 true, 0 false; -1 in a section that never set it)
