@@ -45,19 +45,6 @@ namespace {
 // closed with its default button.
 const char builtin_script[] = "press 1";
 
-// The folder of this program.
-std::string program_folder() {
-    char path[4096];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) {
-        return ".";
-    }
-    path[n] = '\0';
-    std::string text(path);
-    size_t slash = text.rfind('/');
-    return slash == std::string::npos ? "." : text.substr(0, slash);
-}
-
 // The demo device installed with the program (and laid out the same way in
 // the build tree).
 std::string default_device() {
