@@ -10,6 +10,7 @@
 #include "run_report.h"
 
 #include "contact_store.h"
+#include "number_dialog_contract.h"
 #include "script_language.h"
 #include "tone_generator.h"
 
@@ -26,8 +27,6 @@
 namespace {
 
 using namespace host;
-
-const char *const number_kinds[] = {"Home", "Home2", "Work", "Work2", "Mobile", "Radio"};
 
 std::string field(uint32_t id, ContactField f) {
     const char *text = stand_in_contacts_field(id, f);
@@ -57,11 +56,11 @@ int list_contacts(const std::string &given) {
         }
         text += "\n";
         bool any = false;
-        for (int k = 0; k < 6; ++k) {
+        for (int k = 0; k < number_kind_label_count; ++k) {
             std::string phone = field(id, static_cast<ContactField>(CONTACT_FIELD_HOME + k));
             if (!phone.empty()) {
                 char label[16];
-                std::snprintf(label, sizeof label, "       %-6s ", number_kinds[k]);
+                std::snprintf(label, sizeof label, "       %-6s ", number_kind_labels[k]);
                 text += label + phone + "\n";
                 any = true;
             }
@@ -132,12 +131,18 @@ void add_run_options(CLI::App &command, RunRequest &request, bool &script_given,
                      bool &verbose_flag) {
     command.add_option("--contacts", request.contacts, backend_contacts_help());
     command.add_option("--module", request.module, backend_module_help());
+    const std::string numbers = std::to_string(NUMBER_LIST_ID);
+    const std::string locations = std::to_string(LOCATION_LIST_ID);
+    const std::string ok = std::to_string(NUMBER_DIALOG_OK);
     command
         .add_option("--script", request.script,
                     "answer the dialog and the boxes with these actions instead of a person, "
-                    "e.g. \"select 1001 1; select 1002 0; press 1; box ok\" (1001 the number list, "
-                    "1002 the location list, 1 OK, 2 Cancel); every dialog and box needs its "
-                    "action, and every action its dialog or box")
+                    "e.g. \"select " +
+                        numbers + " 1; select " + locations + " 0; press " + ok + "; box ok\" (" +
+                        numbers + " the number list, " + locations + " the location list, " + ok +
+                        " OK, " + std::to_string(NUMBER_DIALOG_CANCEL) +
+                        " Cancel); every dialog and box needs its action, and every action its "
+                        "dialog or box")
         ->each([&script_given](const std::string &) { script_given = true; });
     backend_add_run_options(command);
     command.add_flag("-q,--quiet", quiet_flag, "say only what fails");
