@@ -12,7 +12,6 @@
 #include "contact_store.h"
 #include "number_dialog_contract.h"
 #include "script_language.h"
-#include "tone_generator.h"
 
 #include <CLI/CLI.hpp>
 
@@ -70,24 +69,6 @@ int list_contacts(const std::string &given) {
         }
         backend_print(text);
     }
-    return exit_ok;
-}
-
-int write_tones(const std::string &folder, const ToneOptions &tones) {
-    std::string why;
-    if (!check_tone_options(tones, why)) {
-        error(why);
-        return exit_usage;
-    }
-    if (!backend_make_folder(folder, why)) {
-        error(why);
-        return exit_setup;
-    }
-    if (!write_dtmf_tone_files(folder, tones, why)) {
-        error(why);
-        return exit_setup;
-    }
-    backend_print("wrote the twelve tone files into " + folder + "\n");
     return exit_ok;
 }
 
@@ -222,30 +203,9 @@ int main(int argc, char **argv) {
         ->check(CLI::Validator(object_id_check, "OID"));
     add_run_options(*command, request, script_given, quiet_flag, verbose_flag);
 
-    std::string folder;
-    ToneOptions tone_options;
-    CLI::App *tones = app.add_subcommand(
-        "tones", "write the twelve DTMF tone files: each a tone pair, then silence");
-    tones->add_option("DIR", folder, "folder for 0.wav to 9.wav, star.wav, hash.wav")->required();
-    tones->add_option("--ms", tone_options.ms, "length of the tone, its ramps included, in ms")
-        ->capture_default_str();
-    tones->add_option("--silence", tone_options.silence_ms, "silence after the tone, in ms")
-        ->capture_default_str();
-    tones
-        ->add_option("--ramp", tone_options.ramp_ms,
-                     "length of each raised-cosine ramp, in ms (at most half the tone)")
-        ->capture_default_str();
-    tones
-        ->add_option("--low", tone_options.low_level,
-                     "peak level of the low (row) tone, fraction of full scale")
-        ->capture_default_str();
-    tones
-        ->add_option("--high", tone_options.high_level,
-                     "peak level of the high (column) tone; low + high at most 1")
-        ->capture_default_str();
-
     add_locations_command(app);
     add_compose_command(app);
+    add_tones_command(app);
 
     try {
         app.parse(argc, argv);
@@ -255,7 +215,7 @@ int main(int argc, char **argv) {
     }
     set_verbosity(quiet_flag, verbose_flag);
 
-    for (int (*run)() : {run_locations_command, run_compose_command}) {
+    for (int (*run)() : {run_locations_command, run_compose_command, run_tones_command}) {
         int code = run();
         if (code >= 0) {
             return code;
@@ -273,11 +233,9 @@ int main(int argc, char **argv) {
         }
         return run_command(request, script_given);
     }
-    if (*command) {
-        for (const std::string &id : ids) {
-            request.item_ids.push_back(object_id_of(id));
-        }
-        return run_command(request, script_given);
+    // The one command left: command.
+    for (const std::string &id : ids) {
+        request.item_ids.push_back(object_id_of(id));
     }
-    return write_tones(folder, tone_options);
+    return run_command(request, script_given);
 }
