@@ -67,11 +67,13 @@ void add_tones_command(CLI::App &app) {
         ->add_option("DIR", s.folder,
                      "folder for 0.wav to 9.wav, star.wav, hash.wav (made when missing)")
         ->required();
-    s.command->add_option("--ms", options.ms, "length of the tone in ms, its ramps included: 1 to 60000")
+    s.command
+        ->add_option("--ms", options.ms, "length of the tone in ms, its ramps included: 1 to 60000")
         ->type_name("N")
         ->transform(decimal)
         ->capture_default_str();
-    s.command->add_option("--silence", options.silence_ms, "silence after the tone in ms: 0 to 60000")
+    s.command
+        ->add_option("--silence", options.silence_ms, "silence after the tone in ms: 0 to 60000")
         ->type_name("N")
         ->transform(decimal)
         ->capture_default_str();
