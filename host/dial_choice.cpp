@@ -6,6 +6,7 @@
 #include "host_backend.h"
 #include "host_commands.h"
 #include "location_file.h"
+#include "location_options.h"
 
 #include "contact_store.h"
 #include "number_dialog_contract.h"
@@ -113,10 +114,7 @@ int location_entry(int &entry) {
 
 void add_dial_choice_options(CLI::App &dial) {
     ChoiceState &s = state();
-    s.location_given = dial.add_option(
-        "--location", s.location,
-        "dial from this location of the location file, without the dialog (letter case does "
-        "not matter)");
+    s.location_given = add_location_option(dial, s.location, "dial from it, without the dialog");
     s.number_given = dial.add_option(
         "--number", s.number,
         "dial the contact's number of this kind, without the dialog: Home, Home2, Work, Work2, "
