@@ -233,9 +233,11 @@ int main(int argc, char **argv) {
         }
         return run_command(request, script_given);
     }
-    // The one command left: command.
-    for (const std::string &id : ids) {
-        request.item_ids.push_back(object_id_of(id));
+    if (*command) {
+        for (const std::string &id : ids) {
+            request.item_ids.push_back(object_id_of(id));
+        }
+        return run_command(request, script_given);
     }
-    return run_command(request, script_given);
+    return exit_usage; // not reached: the parser requires a command
 }
