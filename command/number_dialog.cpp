@@ -15,8 +15,9 @@ namespace {
 
 const size_t work_size = 260;
 
-const char *const number_labels[NUMBER_KIND_COUNT] = {"Home",  "Home2",  "Work",
-                                                      "Work2", "Mobile", "Radio"};
+static_assert(number_kind_label_count == NUMBER_KIND_COUNT, "a label for every number kind");
+static_assert(NUMBER_DIALOG_OK == IDOK && NUMBER_DIALOG_CANCEL == IDCANCEL,
+              "the dialog's buttons are the platform's");
 
 // Sets an 8-bit text into a control, cut to the work buffer.
 void set_text(HWND control, const char *text) {
@@ -80,7 +81,7 @@ int fill_number_list(HWND list) {
         char line[work_size];
         WCHAR wide[work_size];
         to_narrow(contact_record.numbers[kind], number, sizeof number);
-        compose(line, number_labels[kind], " : ", number);
+        compose(line, number_kind_labels[kind], " : ", number);
         to_wide(line, wide, work_size);
         LRESULT index = SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide));
         SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(index), kind);

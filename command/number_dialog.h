@@ -5,16 +5,10 @@
 
 #include "win32.h"
 
-#include <stddef.h>
+// The dialog resource, its controls and the number list's labels.
+#include "number_dialog_contract.h"
 
-// The dialog resource and its controls.
-enum {
-    NUMBER_DIALOG_RESOURCE = 101,
-    NUMBER_LIST_ID = 1001,
-    LOCATION_LIST_ID = 1002,
-    NAME_LINE_ID = 1004,
-    COMPANY_LINE_ID = 1005
-};
+#include <stddef.h>
 
 // End code of a dialog that ended before it showed: no number to dial.
 #define NUMBER_DIALOG_NO_NUMBERS (-2)

@@ -4,8 +4,8 @@
 // stream a large block at a time: a table of many sections is hundreds of
 // thousands of short lines, and formatting each through the C library's
 // streams would cost more than everything else the save does. Integers are
-// written here; floating values still go through "%f", so a file reads the
-// same as it always has.
+// written here; floating values go through the C library's "%f", whose
+// fixed notation with six decimals is the format's form for them.
 #include "conf_internal.h"
 
 #include <stdint.h>

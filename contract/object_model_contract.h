@@ -20,8 +20,15 @@ inline const CLSID application_class = {
     0x05058F23, 0x20BE, 0x11D2, {0x8F, 0x18, 0x00, 0x00, 0xF8, 0x7A, 0x43, 0x35}};
 inline const IID application_interface = {
     0x05058F22, 0x20BE, 0x11D2, {0x8F, 0x18, 0x00, 0x00, 0xF8, 0x7A, 0x43, 0x35}};
-// The registry's name of the class, as regsvr32 writes it.
-inline const wchar_t application_class_text[] = L"{05058F23-20BE-11D2-8F18-0000F87A4335}";
+// The registry's name of the class, as regsvr32 writes it; a macro so that
+// the keys below are joined to it as one literal each.
+#define TROVANEL_APPLICATION_CLASS_TEXT L"{05058F23-20BE-11D2-8F18-0000F87A4335}"
+inline const wchar_t application_class_text[] = TROVANEL_APPLICATION_CLASS_TEXT;
+// The class's key under HKEY_CLASSES_ROOT, and the key below it whose
+// default value names the server's DLL.
+inline const wchar_t application_class_key[] = L"CLSID\\" TROVANEL_APPLICATION_CLASS_TEXT;
+inline const wchar_t application_server_key[] =
+    L"CLSID\\" TROVANEL_APPLICATION_CLASS_TEXT L"\\InprocServer32";
 
 // The application's table: the standard entries, the four of automation,
 // then the model's own operations. Logon takes the owner window as a LONG;

@@ -9,6 +9,7 @@
 #include "run_report.h"
 
 #include "device_path.h"
+#include "number_dialog_contract.h"
 #include "settings.h"
 #include "sound_control.h"
 #include "stand_in_registry.h"
@@ -43,20 +44,7 @@ namespace {
 // The answer of a run without a script and without a terminal: OK on the
 // dialog as it opens (its first number and first location), and every box
 // closed with its default button.
-const char builtin_script[] = "press 1";
-
-// The folder of this program.
-std::string program_folder() {
-    char path[4096];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) {
-        return ".";
-    }
-    path[n] = '\0';
-    std::string text(path);
-    size_t slash = text.rfind('/');
-    return slash == std::string::npos ? "." : text.substr(0, slash);
-}
+const std::string builtin_script = "press " + std::to_string(NUMBER_DIALOG_OK);
 
 // The demo device installed with the program (and laid out the same way in
 // the build tree).
@@ -306,7 +294,7 @@ int set_up(const RunRequest &request, bool &recording_asked) {
     } else if (has_terminal()) {
         stand_in_ui_use_terminal();
     } else {
-        stand_in_ui_use_script(builtin_script, message, sizeof message);
+        stand_in_ui_use_script(builtin_script.c_str(), message, sizeof message);
         note("no terminal: the dialog is answered with OK (its first number and first "
              "location), every box with its default button");
     }

@@ -5,6 +5,7 @@
 #include "host_backend.h"
 #include "host_commands.h"
 #include "location_file.h"
+#include "location_options.h"
 
 #include "dialing.h"
 
@@ -29,8 +30,7 @@ struct ComposeState {
     std::string number;
     std::string location;
     CLI::Option *location_given = nullptr;
-    std::string codes[code_count];
-    CLI::Option *code_given[code_count] = {};
+    CodeOptions codes;
     bool explain = false;
 };
 
@@ -43,22 +43,13 @@ std::string code_shown(const std::string &code) {
     return code.empty() ? "(empty)" : shown(code);
 }
 
-bool any_code_given() {
-    for (CLI::Option *option : state().code_given) {
-        if (option->count() > 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // The location to compose from, and how it was chosen; an exit code when
 // it cannot be had.
 int choose_location(std::string (&codes)[code_count], std::string &from) {
     ComposeState &s = state();
-    if (any_code_given()) {
+    if (any_code_given(s.codes)) {
         for (int k = 0; k < code_count; ++k) {
-            codes[k] = s.codes[k];
+            codes[k] = s.codes.text[k];
             std::string fault = code_fault(k, codes[k]);
             if (!fault.empty()) {
                 error(fault);
@@ -187,17 +178,12 @@ void add_compose_command(CLI::App &app) {
     s.command = app.add_subcommand(
         "compose", "print the dial string a number plays from a location, pauses as ','");
     s.command->add_option("NUMBER", s.number, "the number as a contact holds it")->required();
-    s.location_given = s.command->add_option(
-        "--location", s.location,
-        "a location of the device's location file (default: the first, as the dialog has it)");
-    static const char *const names[code_count] = {"--country", "--area", "--int", "--nat",
-                                                  "--prefix"};
-    static const char *const help[code_count] = {"instead of a location: country code", "area code",
-                                                 "international prefix", "national prefix",
-                                                 "custom prefix"};
-    for (int k = 0; k < code_count; ++k) {
-        s.code_given[k] = s.command->add_option(names[k], s.codes[k], help[k]);
-        s.code_given[k]->excludes(s.location_given);
+    s.location_given = add_location_option(
+        *s.command, s.location, "compose from it (default: the first, as the dialog has it)");
+    // Or the codes themselves, instead of a location.
+    add_code_options(*s.command, s.codes, false);
+    for (CLI::Option *given : s.codes.given) {
+        given->excludes(s.location_given);
     }
     s.command->add_flag("--explain", s.explain,
                         "also say which rule applied (international, national, local, custom "

@@ -6,17 +6,16 @@
 #include "host_backend.h"
 #include "host_commands.h"
 #include "location_file.h"
+#include "location_options.h"
 
 #include "contact_store.h"
+#include "number_dialog_contract.h"
 
 #include <string>
 
 namespace host {
 
 namespace {
-
-const char *const kind_labels[] = {"Home", "Home2", "Work", "Work2", "Mobile", "Radio"};
-const int kind_count = 6;
 
 struct ChoiceState {
     std::string location;
@@ -53,8 +52,8 @@ bool has_number(uint32_t contact, int kind) {
 int number_entry(uint32_t contact, RunRequest &request, int &entry) {
     ChoiceState &s = state();
     int kind = -1;
-    for (int k = 0; k < kind_count; ++k) {
-        if (same_label(s.number, kind_labels[k])) {
+    for (int k = 0; k < number_kind_label_count; ++k) {
+        if (same_label(s.number, number_kind_labels[k])) {
             kind = k;
         }
     }
@@ -74,16 +73,17 @@ int number_entry(uint32_t contact, RunRequest &request, int &entry) {
     }
     std::string kinds;
     entry = 0;
-    for (int k = 0; k < kind_count; ++k) {
+    for (int k = 0; k < number_kind_label_count; ++k) {
         if (has_number(contact, k)) {
-            kinds += (kinds.empty() ? "" : ", ") + std::string(kind_labels[k]);
+            kinds += (kinds.empty() ? "" : ", ") + std::string(number_kind_labels[k]);
             if (k < kind) {
                 ++entry;
             }
         }
     }
     if (!has_number(contact, kind)) {
-        error("contact " + std::to_string(contact) + " has no " + kind_labels[kind] + " number; " +
+        error("contact " + std::to_string(contact) + " has no " + number_kind_labels[kind] +
+              " number; " +
               (kinds.empty() ? std::string("it has no numbers at all") : "its numbers: " + kinds));
         return exit_usage;
     }
@@ -114,10 +114,7 @@ int location_entry(int &entry) {
 
 void add_dial_choice_options(CLI::App &dial) {
     ChoiceState &s = state();
-    s.location_given = dial.add_option(
-        "--location", s.location,
-        "dial from this location of the location file, without the dialog (letter case does "
-        "not matter)");
+    s.location_given = add_location_option(dial, s.location, "dial from it, without the dialog");
     s.number_given = dial.add_option(
         "--number", s.number,
         "dial the contact's number of this kind, without the dialog: Home, Home2, Work, Work2, "
@@ -143,16 +140,16 @@ int apply_dial_choice(uint32_t contact, RunRequest &request, bool script_given) 
         if (code != exit_ok) {
             return code;
         }
-        script += "select 1001 " + std::to_string(entry) + "; ";
+        script += "select " + std::to_string(NUMBER_LIST_ID) + " " + std::to_string(entry) + "; ";
     }
     if (location) {
         int code = location_entry(entry);
         if (code != exit_ok) {
             return code;
         }
-        script += "select 1002 " + std::to_string(entry) + "; ";
+        script += "select " + std::to_string(LOCATION_LIST_ID) + " " + std::to_string(entry) + "; ";
     }
-    request.script = script + "press 1";
+    request.script = script + "press " + std::to_string(NUMBER_DIALOG_OK);
     request.scripted = true;
     request.strict = false;
     return exit_ok;

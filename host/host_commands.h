@@ -1,7 +1,8 @@
 // The host's commands beyond dialing, each in a file of its own: the
 // location file's editor (locations.cpp), the dial-string preview
-// (compose.cpp), and the choice of a number and a location on the command
-// line (dial_choice.cpp). main registers them and runs the one given.
+// (compose.cpp), the tone files' maker (tones.cpp), and the choice of a
+// number and a location on the command line (dial_choice.cpp). main
+// registers them and runs the one given.
 #ifndef TROVANEL_HOST_HOST_COMMANDS_H
 #define TROVANEL_HOST_HOST_COMMANDS_H
 
@@ -22,6 +23,10 @@ int run_locations_command();
 // trovanel compose NUMBER.
 void add_compose_command(CLI::App &app);
 int run_compose_command();
+
+// trovanel tones DIR.
+void add_tones_command(CLI::App &app);
+int run_tones_command();
 
 // dial's --location NAME and --number KIND.
 void add_dial_choice_options(CLI::App &dial);

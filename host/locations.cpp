@@ -5,6 +5,7 @@
 #include "host_backend.h"
 #include "host_commands.h"
 #include "location_file.h"
+#include "location_options.h"
 
 #include <string>
 #include <vector>
@@ -12,12 +13,6 @@
 namespace host {
 
 namespace {
-
-// The codes a command line gives; a code not given is left as it is.
-struct CodeOptions {
-    std::string text[code_count];
-    CLI::Option *given[code_count] = {};
-};
 
 struct LocationsState {
     CLI::App *list = nullptr;
@@ -36,24 +31,6 @@ struct LocationsState {
 LocationsState &state() {
     static LocationsState s;
     return s;
-}
-
-const char *const code_option_names[code_count] = {"--country", "--area", "--int", "--nat",
-                                                   "--prefix"};
-const char *const code_option_help[code_count] = {
-    "country calling code, digits without '+' (44)", "area code, digits (20); may be empty",
-    "international prefix, dialed before another country's numbers (00); ',' pauses a second",
-    "national prefix, dialed before another area's numbers (0); ',' pauses a second",
-    "custom prefix, dialed first of all (9, for an outside line); ',' pauses a second"};
-
-void add_code_options(CLI::App &command, CodeOptions &codes, bool required) {
-    for (int k = 0; k < code_count; ++k) {
-        codes.given[k] =
-            command.add_option(code_option_names[k], codes.text[k], code_option_help[k]);
-        if (required && k != code_prefix) {
-            codes.given[k]->required();
-        }
-    }
 }
 
 void add_common_options(CLI::App &command) {
@@ -175,11 +152,7 @@ int edit_locations() {
         return code;
     }
     if (*s.set) {
-        bool any = false;
-        for (CLI::Option *option : codes.given) {
-            any = any || option->count() > 0;
-        }
-        if (!any) {
+        if (!any_code_given(codes)) {
             error("locations set: give at least one of --country, --area, --int, --nat, "
                   "--prefix");
             return exit_usage;

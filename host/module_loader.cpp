@@ -1,10 +1,11 @@
 #include "module_loader.h"
 
 #include <dlfcn.h>
-#include <limits.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #ifndef TROVANEL_LIBDIR_FROM_BINDIR
@@ -15,18 +16,6 @@ namespace {
 
 const DWORD process_attach = 1;
 const DWORD process_detach = 0;
-
-std::string program_folder() {
-    char path[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) {
-        return ".";
-    }
-    path[n] = '\0';
-    std::string text(path);
-    size_t slash = text.rfind('/');
-    return slash == std::string::npos ? "." : text.substr(0, slash);
-}
 
 std::vector<std::string> candidates(const std::string &path) {
     if (!path.empty()) {
@@ -43,6 +32,15 @@ std::vector<std::string> candidates(const std::string &path) {
 }
 
 } // namespace
+
+std::string program_folder() {
+    std::error_code failed;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", failed);
+    if (failed || !program.has_parent_path()) {
+        return ".";
+    }
+    return program.parent_path().string();
+}
 
 bool load_module(const std::string &path, LoadedModule &module, std::string &error) {
     error = "cannot find the module libtrovanel.so";

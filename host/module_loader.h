@@ -17,6 +17,10 @@ struct LoadedModule {
     CommandFunction command = nullptr;
 };
 
+// The folder this program is in, from /proc/self/exe; "." when that
+// cannot be read. The module and the demo device are found from it.
+std::string program_folder();
+
 // Loads the module at path, or, for an empty path, the one named by
 // TROVANEL_MODULE, in the library folder beside this program's (../lib or
 // as installed), or beside this program. false with why in error.

@@ -10,8 +10,8 @@
 #include "run_report.h"
 
 #include "contact_store.h"
+#include "number_dialog_contract.h"
 #include "script_language.h"
-#include "tone_generator.h"
 
 #include <CLI/CLI.hpp>
 
@@ -26,8 +26,6 @@
 namespace {
 
 using namespace host;
-
-const char *const number_kinds[] = {"Home", "Home2", "Work", "Work2", "Mobile", "Radio"};
 
 std::string field(uint32_t id, ContactField f) {
     const char *text = stand_in_contacts_field(id, f);
@@ -57,11 +55,11 @@ int list_contacts(const std::string &given) {
         }
         text += "\n";
         bool any = false;
-        for (int k = 0; k < 6; ++k) {
+        for (int k = 0; k < number_kind_label_count; ++k) {
             std::string phone = field(id, static_cast<ContactField>(CONTACT_FIELD_HOME + k));
             if (!phone.empty()) {
                 char label[16];
-                std::snprintf(label, sizeof label, "       %-6s ", number_kinds[k]);
+                std::snprintf(label, sizeof label, "       %-6s ", number_kind_labels[k]);
                 text += label + phone + "\n";
                 any = true;
             }
@@ -71,24 +69,6 @@ int list_contacts(const std::string &given) {
         }
         backend_print(text);
     }
-    return exit_ok;
-}
-
-int write_tones(const std::string &folder, const ToneOptions &tones) {
-    std::string why;
-    if (!check_tone_options(tones, why)) {
-        error(why);
-        return exit_usage;
-    }
-    if (!backend_make_folder(folder, why)) {
-        error(why);
-        return exit_setup;
-    }
-    if (!write_dtmf_tone_files(folder, tones, why)) {
-        error(why);
-        return exit_setup;
-    }
-    backend_print("wrote the twelve tone files into " + folder + "\n");
     return exit_ok;
 }
 
@@ -132,12 +112,18 @@ void add_run_options(CLI::App &command, RunRequest &request, bool &script_given,
                      bool &verbose_flag) {
     command.add_option("--contacts", request.contacts, backend_contacts_help());
     command.add_option("--module", request.module, backend_module_help());
+    const std::string numbers = std::to_string(NUMBER_LIST_ID);
+    const std::string locations = std::to_string(LOCATION_LIST_ID);
+    const std::string ok = std::to_string(NUMBER_DIALOG_OK);
     command
         .add_option("--script", request.script,
                     "answer the dialog and the boxes with these actions instead of a person, "
-                    "e.g. \"select 1001 1; select 1002 0; press 1; box ok\" (1001 the number list, "
-                    "1002 the location list, 1 OK, 2 Cancel); every dialog and box needs its "
-                    "action, and every action its dialog or box")
+                    "e.g. \"select " +
+                        numbers + " 1; select " + locations + " 0; press " + ok + "; box ok\" (" +
+                        numbers + " the number list, " + locations + " the location list, " + ok +
+                        " OK, " + std::to_string(NUMBER_DIALOG_CANCEL) +
+                        " Cancel); every dialog and box needs its action, and every action its "
+                        "dialog or box")
         ->each([&script_given](const std::string &) { script_given = true; });
     backend_add_run_options(command);
     command.add_flag("-q,--quiet", quiet_flag, "say only what fails");
@@ -217,30 +203,9 @@ int main(int argc, char **argv) {
         ->check(CLI::Validator(object_id_check, "OID"));
     add_run_options(*command, request, script_given, quiet_flag, verbose_flag);
 
-    std::string folder;
-    ToneOptions tone_options;
-    CLI::App *tones = app.add_subcommand(
-        "tones", "write the twelve DTMF tone files: each a tone pair, then silence");
-    tones->add_option("DIR", folder, "folder for 0.wav to 9.wav, star.wav, hash.wav")->required();
-    tones->add_option("--ms", tone_options.ms, "length of the tone, its ramps included, in ms")
-        ->capture_default_str();
-    tones->add_option("--silence", tone_options.silence_ms, "silence after the tone, in ms")
-        ->capture_default_str();
-    tones
-        ->add_option("--ramp", tone_options.ramp_ms,
-                     "length of each raised-cosine ramp, in ms (at most half the tone)")
-        ->capture_default_str();
-    tones
-        ->add_option("--low", tone_options.low_level,
-                     "peak level of the low (row) tone, fraction of full scale")
-        ->capture_default_str();
-    tones
-        ->add_option("--high", tone_options.high_level,
-                     "peak level of the high (column) tone; low + high at most 1")
-        ->capture_default_str();
-
     add_locations_command(app);
     add_compose_command(app);
+    add_tones_command(app);
 
     try {
         app.parse(argc, argv);
@@ -250,7 +215,7 @@ int main(int argc, char **argv) {
     }
     set_verbosity(quiet_flag, verbose_flag);
 
-    for (int (*run)() : {run_locations_command, run_compose_command}) {
+    for (int (*run)() : {run_locations_command, run_compose_command, run_tones_command}) {
         int code = run();
         if (code >= 0) {
             return code;
@@ -274,5 +239,5 @@ int main(int argc, char **argv) {
         }
         return run_command(request, script_given);
     }
-    return write_tones(folder, tone_options);
+    return exit_usage; // not reached: the parser requires a command
 }

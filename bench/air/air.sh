@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Dials a set of dial strings through the modelled air path (air_path.sh)
-# at a grid of tone delays, signal-to-noise ratios and rooms, with the tone
-# files of the current design and of the earlier one, and prints and draws
-# the share of dial strings that each receiver (air_receive, built to a
-# telephone's limits, and multimon-ng) decoded exactly.
+# at a grid of tone delays, signal-to-noise ratios and rooms, with the
+# project's tone files (after) and plain files of tone alone (before), and
+# prints and draws the share of dial strings that each receiver
+# (air_receive, built to a telephone's limits, and multimon-ng) decoded
+# exactly.
 #
 # usage: air.sh BUILD_DIR WORK_DIR [--seeds N] [--jobs N] [--design NAME=OPTIONS]...
-#   BUILD_DIR  a build of the project (trovanel_tones, air_record, air_receive)
+#   BUILD_DIR  a build of the project (trovanel, air_record, air_receive)
 #   WORK_DIR   where the recordings, the results and the picture go
 #   --seeds N  noise stretches per dial string and setting (default 4; the
 #              threshold search uses at least 26, i.e. 208 trials per point)
 #   --jobs N   trials run at once (default: half the processors)
-#   --design NAME=OPTIONS  another set of tone files, with trovanel_tones
+#   --design NAME=OPTIONS  another set of tone files, with `trovanel tones`
 #              options (e.g. 'short=--ms 50 --silence 50'); repeatable
 set -euo pipefail
 
@@ -85,7 +86,7 @@ mkdir -p "$work/recordings" "$work/tmp" "$work/tones"
 # The tone files of each design and the recorded dials.
 for design in "${designs[@]}"; do
     # shellcheck disable=SC2086
-    "$build/host/trovanel_tones" "$work/tones/$design" ${design_options[$design]}
+    "$build/bin/trovanel" tones "$work/tones/$design" ${design_options[$design]} >/dev/null
     for delay in "${delays[@]}"; do
         for ((i = 0; i < dial_count; i++)); do
             "$build/bench/air/air_record" --tones "$work/tones/$design" --delay "$delay" \

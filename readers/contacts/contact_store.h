@@ -1,10 +1,12 @@
-/* The stand-in contact store: the contacts of a vCard file (or set by a
- * test), each with a first name, a last name, a company and six telephone
- * numbers, looked up by object identifier. Identifiers are the contacts'
+/* The contact store: the contacts of a vCard file (or set by a test), each
+ * with a first name, a last name, a company and six telephone numbers,
+ * looked up by object identifier. Both servers of the contact object model
+ * serve it (the Linux stand-in's and the Windows in-process server), and
+ * both hosts list and choose from it. Identifiers are the contacts'
  * positions in the file, counted from 1. Texts are UTF-8. Usable from C
  * and C++. */
-#ifndef TROVANEL_PLATFORM_CONTACT_STORE_H
-#define TROVANEL_PLATFORM_CONTACT_STORE_H
+#ifndef TROVANEL_READERS_CONTACT_STORE_H
+#define TROVANEL_READERS_CONTACT_STORE_H
 
 #include <stddef.h>
 #include <stdint.h>

@@ -2,12 +2,12 @@
 # tone files, the example location file and contacts, the settings as a
 # .reg file, install.cmd and uninstall.cmd (with Windows line ends).
 #
-#   cmake -DBIN=DIR -DTONES=PROGRAM -DOUT=DIR -DBITS=64|32 -DVERSION=X.Y.Z [-DSTRIP=TOOL] -P bundle.cmake
+#   cmake -DBIN=DIR -DTROVANEL=PROGRAM -DOUT=DIR -DBITS=64|32 -DVERSION=X.Y.Z [-DSTRIP=TOOL] -P bundle.cmake
 #
 # BIN holds the cross-built trovanel.exe, trovanel.dll and
-# trovanel_contacts.dll; TONES is a native trovanel_tones, which writes the
-# same tone files as the Windows host does.
-foreach(var BIN TONES OUT BITS VERSION)
+# trovanel_contacts.dll; TROVANEL is a native trovanel, whose `trovanel
+# tones` writes the same tone files as the Windows host's does.
+foreach(var BIN TROVANEL OUT BITS VERSION)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "bundle.cmake needs -D${var}=...")
   endif()
@@ -39,9 +39,9 @@ foreach(file install.cmd uninstall.cmd trovanel.reg README.txt)
 endforeach()
 file(COPY "${source}/examples/device/Program Files/Trovanel/location.ini"
           ${source}/examples/device/contacts.vcf DESTINATION ${folder})
-execute_process(COMMAND ${TONES} ${folder}/wav RESULT_VARIABLE status OUTPUT_QUIET)
+execute_process(COMMAND ${TROVANEL} tones ${folder}/wav RESULT_VARIABLE status OUTPUT_QUIET)
 if(NOT status EQUAL 0 OR NOT EXISTS ${folder}/wav/hash.wav)
-  message(FATAL_ERROR "${TONES} did not write the tone files")
+  message(FATAL_ERROR "${TROVANEL} tones did not write the tone files")
 endif()
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${name}.zip --format=zip ${name}
                 WORKING_DIRECTORY ${OUT} RESULT_VARIABLE status)

@@ -13,6 +13,8 @@
 #include "run_report.h"
 #include "settings.h"
 
+#include "object_model_contract.h"
+
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -22,8 +24,6 @@
 namespace {
 
 typedef int (*CommandFunction)(HWND window, int item_type, int item_count, const DWORD *item_ids);
-
-const wchar_t server_key[] = L"CLSID\\{05058F23-20BE-11D2-8F18-0000F87A4335}\\InprocServer32";
 
 struct Options {
     std::string log;
@@ -73,7 +73,8 @@ std::wstring this_program() {
 // The registered contact object model server's DLL; empty when none is.
 std::wstring registered_server() {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, server_key, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, object_model_contract::application_server_key, 0, KEY_READ,
+                      &key) != ERROR_SUCCESS) {
         return L"";
     }
     wchar_t path[MAX_PATH + 1] = L"";

@@ -6,14 +6,12 @@
 // the script missed cannot hang the run.
 #include "host_windows.h"
 
+#include "number_dialog_contract.h"
+
 #include <string.h>
 
 namespace {
 
-const int number_list_id = 1001;
-const int location_list_id = 1002;
-const int name_line_id = 1004;
-const int company_line_id = 1005;
 // The static control that holds a message box's text.
 const int box_text_id = 0xFFFF;
 const DWORD poll_ms = 10;
@@ -55,7 +53,7 @@ WindowKind kind_of(HWND window) {
     if (class_of(window) != L"#32770") {
         return WindowKind::other;
     }
-    if (GetDlgItem(window, number_list_id) != nullptr) {
+    if (GetDlgItem(window, NUMBER_LIST_ID) != nullptr) {
         return WindowKind::number_dialog;
     }
     if (GetDlgItem(window, box_text_id) != nullptr) {
@@ -158,12 +156,12 @@ void record_list(HWND dialog, int id) {
 
 void record_number_dialog(HWND dialog) {
     record_line("dialog " + quoted(text_of(dialog)));
-    record_line("  " + std::to_string(name_line_id) + " " +
-                quoted(text_of(GetDlgItem(dialog, name_line_id))));
-    record_line("  " + std::to_string(company_line_id) + " " +
-                quoted(text_of(GetDlgItem(dialog, company_line_id))));
-    record_list(dialog, number_list_id);
-    record_list(dialog, location_list_id);
+    record_line("  " + std::to_string(NAME_LINE_ID) + " " +
+                quoted(text_of(GetDlgItem(dialog, NAME_LINE_ID))));
+    record_line("  " + std::to_string(COMPANY_LINE_ID) + " " +
+                quoted(text_of(GetDlgItem(dialog, COMPANY_LINE_ID))));
+    record_list(dialog, NUMBER_LIST_ID);
+    record_list(dialog, LOCATION_LIST_ID);
 }
 
 // --- the dialog's screenshot -------------------------------------------------

@@ -27,7 +27,6 @@ namespace {
 
 using namespace object_model_contract;
 
-const wchar_t class_key[] = L"CLSID\\{05058F23-20BE-11D2-8F18-0000F87A4335}";
 const wchar_t class_name[] = L"Trovanel contacts (vCard file)";
 
 HINSTANCE server_instance = nullptr;
@@ -187,22 +186,29 @@ HRESULT STDMETHODCALLTYPE free_string(void *, BSTR text) {
     return S_OK;
 }
 
-void *const *application_table() {
-    static void *table[application_slots];
-    if (table[0] == nullptr) {
-        for (void *&entry : table) {
-            entry = reinterpret_cast<void *>(&not_served);
-        }
-        table[application_add_reference] = reinterpret_cast<void *>(&add_reference);
-        table[application_release] = reinterpret_cast<void *>(&release);
-        table[application_logon] = reinterpret_cast<void *>(&logon);
-        table[application_logoff] = reinterpret_cast<void *>(&logoff);
-        table[application_item] = reinterpret_cast<void *>(&item_from_object_id);
-        table[application_free_string] = reinterpret_cast<void *>(&free_string);
-        // Last: marks the table done.
-        table[application_query] = reinterpret_cast<void *>(&query_interface);
+// The tables are made once, as function-local statics: the first thread
+// that asks makes a table, and any other that asks meanwhile waits until
+// it is whole.
+template <int Slots> struct Table { void *slots[Slots]; };
+
+Table<application_slots> make_application_table() {
+    Table<application_slots> table;
+    for (void *&entry : table.slots) {
+        entry = reinterpret_cast<void *>(&not_served);
     }
+    table.slots[application_query] = reinterpret_cast<void *>(&query_interface);
+    table.slots[application_add_reference] = reinterpret_cast<void *>(&add_reference);
+    table.slots[application_release] = reinterpret_cast<void *>(&release);
+    table.slots[application_logon] = reinterpret_cast<void *>(&logon);
+    table.slots[application_logoff] = reinterpret_cast<void *>(&logoff);
+    table.slots[application_item] = reinterpret_cast<void *>(&item_from_object_id);
+    table.slots[application_free_string] = reinterpret_cast<void *>(&free_string);
     return table;
+}
+
+void *const *application_table() {
+    static const Table<application_slots> table = make_application_table();
+    return table.slots;
 }
 
 // --- contact items ----------------------------------------------------------
@@ -222,31 +228,34 @@ template <int Index> HRESULT STDMETHODCALLTYPE property_reader(void *self, BSTR 
     return *out != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 
-void *const *item_table() {
-    static void *table[item_slots];
-    if (table[0] == nullptr) {
-        for (void *&entry : table) {
-            entry = reinterpret_cast<void *>(&not_served);
-        }
-        table[item_add_reference] = reinterpret_cast<void *>(&add_reference);
-        table[item_release] = reinterpret_cast<void *>(&release);
-        void *readers[property_count] = {
-            reinterpret_cast<void *>(&property_reader<0>),
-            reinterpret_cast<void *>(&property_reader<1>),
-            reinterpret_cast<void *>(&property_reader<2>),
-            reinterpret_cast<void *>(&property_reader<3>),
-            reinterpret_cast<void *>(&property_reader<4>),
-            reinterpret_cast<void *>(&property_reader<5>),
-            reinterpret_cast<void *>(&property_reader<6>),
-            reinterpret_cast<void *>(&property_reader<7>),
-            reinterpret_cast<void *>(&property_reader<8>),
-        };
-        for (size_t i = 0; i < sizeof readers / sizeof readers[0]; ++i) {
-            table[contact_properties[i].slot] = readers[i];
-        }
-        table[item_query] = reinterpret_cast<void *>(&query_interface);
+Table<item_slots> make_item_table() {
+    Table<item_slots> table;
+    for (void *&entry : table.slots) {
+        entry = reinterpret_cast<void *>(&not_served);
+    }
+    table.slots[item_query] = reinterpret_cast<void *>(&query_interface);
+    table.slots[item_add_reference] = reinterpret_cast<void *>(&add_reference);
+    table.slots[item_release] = reinterpret_cast<void *>(&release);
+    void *readers[property_count] = {
+        reinterpret_cast<void *>(&property_reader<0>),
+        reinterpret_cast<void *>(&property_reader<1>),
+        reinterpret_cast<void *>(&property_reader<2>),
+        reinterpret_cast<void *>(&property_reader<3>),
+        reinterpret_cast<void *>(&property_reader<4>),
+        reinterpret_cast<void *>(&property_reader<5>),
+        reinterpret_cast<void *>(&property_reader<6>),
+        reinterpret_cast<void *>(&property_reader<7>),
+        reinterpret_cast<void *>(&property_reader<8>),
+    };
+    for (size_t i = 0; i < sizeof readers / sizeof readers[0]; ++i) {
+        table.slots[contact_properties[i].slot] = readers[i];
     }
     return table;
+}
+
+void *const *item_table() {
+    static const Table<item_slots> table = make_item_table();
+    return table.slots;
 }
 
 // --- the class factory --------------------------------------------------------
@@ -337,14 +346,14 @@ STDAPI DllRegisterServer(void) {
     }
     HKEY key = nullptr;
     HKEY server = nullptr;
-    LONG status = RegCreateKeyExW(HKEY_CLASSES_ROOT, class_key, 0, nullptr, 0, KEY_WRITE, nullptr,
-                                  &key, nullptr);
+    LONG status = RegCreateKeyExW(HKEY_CLASSES_ROOT, application_class_key, 0, nullptr, 0,
+                                  KEY_WRITE, nullptr, &key, nullptr);
     if (status == ERROR_SUCCESS) {
         status = set_text(key, nullptr, class_name);
     }
     if (status == ERROR_SUCCESS) {
-        status = RegCreateKeyExW(key, L"InprocServer32", 0, nullptr, 0, KEY_WRITE, nullptr, &server,
-                                 nullptr);
+        status = RegCreateKeyExW(HKEY_CLASSES_ROOT, application_server_key, 0, nullptr, 0,
+                                 KEY_WRITE, nullptr, &server, nullptr);
     }
     if (status == ERROR_SUCCESS) {
         status = set_text(server, nullptr, path);
@@ -362,6 +371,6 @@ STDAPI DllRegisterServer(void) {
 }
 
 STDAPI DllUnregisterServer(void) {
-    LONG status = RegDeleteTreeW(HKEY_CLASSES_ROOT, class_key);
+    LONG status = RegDeleteTreeW(HKEY_CLASSES_ROOT, application_class_key);
     return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND ? S_OK : SELFREG_E_CLASS;
 }

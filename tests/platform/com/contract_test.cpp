@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 namespace {
 
 TEST(ObjectModelContract, TheStandInServesItsSlots) {
@@ -23,6 +26,18 @@ TEST(ObjectModelContract, TheStandInServesItsSlots) {
     uint32_t other = stand_in_contacts_add(few);
     EXPECT_EQ(object_model_check::check(other, {"Mei", "Lin", "", "", "", "", "", "555", ""}), "");
     stand_in_contacts_clear();
+}
+
+// The registry's name of the class, of which its keys are made, is the
+// text of the class identifier the servers and the command compare.
+TEST(ObjectModelContract, TheClassTextNamesTheClass) {
+    const CLSID &c = object_model_contract::application_class;
+    char text[64];
+    std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                  static_cast<unsigned>(c.Data1), c.Data2, c.Data3, c.Data4[0], c.Data4[1],
+                  c.Data4[2], c.Data4[3], c.Data4[4], c.Data4[5], c.Data4[6], c.Data4[7]);
+    const std::wstring name = object_model_contract::application_class_text;
+    EXPECT_EQ(std::string(name.begin(), name.end()), text);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// The trovanel_tones program: usage, errors, exit codes and its files.
+// trovanel tones: usage, errors, exit codes and its files.
 #include "sound_test_support.h"
 
 #include <sys/wait.h>
@@ -15,11 +15,10 @@ struct ProgramRun {
     std::string output;
 };
 
-// Runs the program with arguments (already quoted for the shell), both
+// Runs trovanel tones with arguments (already quoted for the shell), both
 // output streams together.
 ProgramRun run_tones(const std::string &arguments) {
-    const std::string command =
-        std::string("'") + TROVANEL_TONES_PROGRAM + "' " + arguments + " 2>&1";
+    const std::string command = std::string("'") + TROVANEL_HOST + "' tones " + arguments + " 2>&1";
     ProgramRun run;
     FILE *pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
@@ -43,8 +42,10 @@ TEST(TonesProgram, Help) {
     for (const char *option : {"--help", "-h"}) {
         const ProgramRun run = run_tones(option);
         EXPECT_EQ(run.exit_code, 0);
-        EXPECT_NE(run.output.find("usage: trovanel_tones DIR"), std::string::npos) << run.output;
-        for (const char *named : {"--ms N", "--silence N", "--ramp N", "--low L", "--high H"}) {
+        EXPECT_NE(run.output.find("Usage: trovanel tones [OPTIONS] DIR"), std::string::npos)
+            << run.output;
+        for (const char *named :
+             {"--ms N=80", "--silence N=80", "--ramp N=5", "--low L=0.4", "--high H=0.5"}) {
             EXPECT_NE(run.output.find(named), std::string::npos) << named;
         }
     }
@@ -57,6 +58,10 @@ TEST(TonesProgram, WrongUsageExitsWithTwo) {
                            "DIR --ms 0",
                            "DIR --ms abc",
                            "DIR --ms -5",
+                           "DIR --ms +5",
+                           "DIR --ms ' 5'",
+                           "DIR --ms 0x50",
+                           "DIR --ms 99999999999999999999",
                            "DIR --ms 60001",
                            "DIR --bogus",
                            "DIR OTHER",
@@ -71,17 +76,17 @@ TEST(TonesProgram, WrongUsageExitsWithTwo) {
     for (const char *arguments : cases) {
         const ProgramRun run = run_tones(arguments);
         EXPECT_EQ(run.exit_code, 2) << arguments << ": " << run.output;
-        EXPECT_NE(run.output.find("trovanel_tones: "), std::string::npos) << arguments;
+        EXPECT_EQ(run.output.rfind("trovanel: ", 0), 0u) << arguments << ": " << run.output;
     }
     EXPECT_FALSE(fs::exists("DIR"));
 }
 
-TEST(TonesProgram, FolderThatCannotBeWrittenExitsWithOne) {
+TEST(TonesProgram, FolderThatCannotBeWrittenExitsWithThree) {
     const fs::path folder = sound_test::scratch_folder();
     sound_test::write_text(folder / "file", "a file, not a folder");
     const ProgramRun run = run_tones(quoted(folder / "file" / "wav"));
-    EXPECT_EQ(run.exit_code, 1) << run.output;
-    EXPECT_NE(run.output.find("cannot create"), std::string::npos) << run.output;
+    EXPECT_EQ(run.exit_code, 3) << run.output;
+    EXPECT_NE(run.output.find("trovanel: cannot create"), std::string::npos) << run.output;
 }
 
 TEST(TonesProgram, WritesTheFilesTheLibraryWrites) {
@@ -89,7 +94,7 @@ TEST(TonesProgram, WritesTheFilesTheLibraryWrites) {
     const char *arguments = " --ms 65 --silence 70 --ramp 3 --low 0.3 --high 0.4";
     const ProgramRun run = run_tones(quoted(folder / "wav") + arguments);
     ASSERT_EQ(run.exit_code, 0) << run.output;
-    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.output, "wrote the twelve tone files into " + (folder / "wav").string() + "\n");
     ToneOptions options;
     options.ms = 65;
     options.silence_ms = 70;
@@ -105,6 +110,13 @@ TEST(TonesProgram, WritesTheFilesTheLibraryWrites) {
         EXPECT_EQ(bytes.size(), 44u + 2u * (520u + 560u)) << name;
         EXPECT_EQ(bytes, sound_test::read_bytes(folder / "library" / name)) << name;
     }
+    // Counts are decimal however many zeros lead them (not octal).
+    ASSERT_EQ(run_tones(quoted(folder / "zeros") + " --ms 065 --silence 0070 --ramp 03 --low 0.3 "
+                                                   "--high 0.4")
+                  .exit_code,
+              0);
+    EXPECT_EQ(sound_test::read_bytes(folder / "zeros" / "5.wav"),
+              sound_test::read_bytes(folder / "library" / "5.wav"));
     // Again into the same folder: the files are replaced by the same bytes.
     ASSERT_EQ(run_tones(quoted(folder / "wav") + arguments).exit_code, 0);
     EXPECT_EQ(sound_test::read_bytes(folder / "wav" / "hash.wav"),
