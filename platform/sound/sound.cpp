@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <exception>
+#include <new>
 #include <thread>
 
 namespace {
@@ -64,6 +66,16 @@ void keep(SoundCall &&call) {
     }
 }
 
+// Sets why a call failed; a reason that cannot be stored for lack of
+// memory is replaced by one short enough to need none.
+void set_failure(SoundCall &call, const char *why) {
+    try {
+        call.failure = why;
+    } catch (const std::bad_alloc &) {
+        call.failure = "out of memory";
+    }
+}
+
 void observe(const SoundCall &call) {
     if (state().observer != nullptr) {
         state().observer(call);
@@ -85,8 +97,15 @@ extern "C" BOOL WINAPI PlaySoundW(LPCWSTR pszSound, HMODULE hmod, DWORD fdwSound
             observe(call);
             call.result = play_file(pszSound, fdwSound, call);
         }
-    } catch (...) {
-        call.result = false; // no memory to read or play the sound
+    } catch (const std::bad_alloc &) {
+        call.result = false;
+        set_failure(call, "not enough memory to read or play the sound");
+    } catch (const std::exception &e) {
+        call.result = false;
+        set_failure(call, e.what());
+    }
+    if (!call.result) {
+        state().recording.note_dial_failing();
     }
     const BOOL result = call.result ? TRUE : FALSE;
     keep(std::move(call));
@@ -139,6 +158,18 @@ bool stand_in_sound_start_recording(const std::string &host_path, std::string &r
     return state().recording.open(host_path, rate, channels, reason);
 }
 
+RecordingEnd stand_in_sound_abandon_recording() {
+    Recording &recording = state().recording;
+    RecordingEnd end;
+    end.target = recording.target();
+    end.pauses_cut = recording.pauses_cut();
+    end.sounds = recording.sounds();
+    end.leftovers_removed = recording.leftovers_removed();
+    end.outcome = recording.abandon();
+    end.failure = recording.failure();
+    return end;
+}
+
 bool stand_in_sound_stop_recording() {
     return stand_in_sound_finish_recording().outcome != Recording::failed;
 }
@@ -149,6 +180,7 @@ RecordingEnd stand_in_sound_finish_recording() {
     end.target = recording.target();
     end.pauses_cut = recording.pauses_cut();
     end.sounds = recording.sounds();
+    end.leftovers_removed = recording.leftovers_removed();
     end.outcome = recording.close();
     end.failure = recording.failure();
     return end;
