@@ -384,8 +384,8 @@ void backend_add_run_options(CLI::App &command) {
                        "ALSA playback device (default: $TROVANEL_AUDIO_DEVICE, else \"default\", "
                        "else the null device with a recording)");
     command.add_option("--record", options().record,
-                       "also record the whole dial to this WAV file (replaced only when a tone "
-                       "was played)");
+                       "also record the whole dial to this WAV file (a regular file or a new "
+                       "one, replaced only when a tone was played and the dial did not fail)");
 }
 
 std::string backend_module_help() {

@@ -3,7 +3,6 @@
 
 #include <sndfile.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,6 +43,7 @@ int16_t channel_sample(const Sound &sound, size_t index, int c, int channels) {
 
 bool Recording::open(const std::string &host_path, int rate, int channels, std::string &reason) {
     close();
+    leftovers_removed_ = 0;
     recording_file::Target target;
     if (!recording_file::check_target(host_path, target, reason)) {
         return false;

@@ -82,6 +82,19 @@ void observe(const SoundCall &call) {
     }
 }
 
+// Ends the recording by how (close or abandon), with what it was.
+RecordingEnd end_recording(Recording::Outcome (Recording::*how)()) {
+    Recording &recording = state().recording;
+    RecordingEnd end;
+    end.target = recording.target();
+    end.pauses_cut = recording.pauses_cut();
+    end.sounds = recording.sounds();
+    end.leftovers_removed = recording.leftovers_removed();
+    end.outcome = (recording.*how)();
+    end.failure = recording.failure();
+    return end;
+}
+
 } // namespace
 
 extern "C" BOOL WINAPI PlaySoundW(LPCWSTR pszSound, HMODULE hmod, DWORD fdwSound) {
@@ -103,6 +116,9 @@ extern "C" BOOL WINAPI PlaySoundW(LPCWSTR pszSound, HMODULE hmod, DWORD fdwSound
     } catch (const std::exception &e) {
         call.result = false;
         set_failure(call, e.what());
+    } catch (...) {
+        call.result = false; // nothing may cross into the module
+        set_failure(call, "an unexpected error while reading or playing the sound");
     }
     if (!call.result) {
         state().recording.note_dial_failing();
@@ -158,32 +174,16 @@ bool stand_in_sound_start_recording(const std::string &host_path, std::string &r
     return state().recording.open(host_path, rate, channels, reason);
 }
 
-RecordingEnd stand_in_sound_abandon_recording() {
-    Recording &recording = state().recording;
-    RecordingEnd end;
-    end.target = recording.target();
-    end.pauses_cut = recording.pauses_cut();
-    end.sounds = recording.sounds();
-    end.leftovers_removed = recording.leftovers_removed();
-    end.outcome = recording.abandon();
-    end.failure = recording.failure();
-    return end;
-}
-
 bool stand_in_sound_stop_recording() {
     return stand_in_sound_finish_recording().outcome != Recording::failed;
 }
 
 RecordingEnd stand_in_sound_finish_recording() {
-    Recording &recording = state().recording;
-    RecordingEnd end;
-    end.target = recording.target();
-    end.pauses_cut = recording.pauses_cut();
-    end.sounds = recording.sounds();
-    end.leftovers_removed = recording.leftovers_removed();
-    end.outcome = recording.close();
-    end.failure = recording.failure();
-    return end;
+    return end_recording(&Recording::close);
+}
+
+RecordingEnd stand_in_sound_abandon_recording() {
+    return end_recording(&Recording::abandon);
 }
 
 void stand_in_sound_keep_recording_on_signal() {

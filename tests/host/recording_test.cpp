@@ -136,10 +136,10 @@ struct TargetCase {
     // Makes the target in folder; false when this machine does not allow it.
     std::function<bool(const fs::path &target, const fs::path &folder)> make;
     int status;
-    const char *says; // after "cannot record to TARGET: "; "" when it is recorded
-    fs::file_type type_after;  // of the target itself
-    fs::perms mode_after;      // of the file it is, or leads to
-    uid_t owner_after;         // of that file
+    const char *says;         // after "cannot record to TARGET: "; "" when it is recorded
+    fs::file_type type_after; // of the target itself
+    fs::perms mode_after;     // of the file it is, or leads to
+    uid_t owner_after;        // of that file
 };
 
 // Every kind of target: a regular file (also through a link) or a missing
@@ -178,9 +178,9 @@ TEST_F(HostRecording, OnlyARegularFileOrAMissingOneIsReplaced) {
              fs::create_symlink(t, f / "other.wav");
              return true;
          },
-         3, "it is a link that leads round in a circle", file_type::symlink, any_mode,
-         any_owner},
-        {"a device", [](const fs::path &t, const fs::path &) {
+         3, "it is a link that leads round in a circle", file_type::symlink, any_mode, any_owner},
+        {"a device",
+         [](const fs::path &t, const fs::path &) {
              return mknod(t.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
          },
          3, "it is a device, not a regular file", file_type::character, any_mode, any_owner},
@@ -191,16 +191,13 @@ TEST_F(HostRecording, OnlyARegularFileOrAMissingOneIsReplaced) {
          },
          3, "is a device, not a regular file", file_type::symlink, any_mode, any_owner},
         {"a FIFO", [](const fs::path &t, const fs::path &) { return mkfifo(t.c_str(), 0644) == 0; },
-         3, "it is a FIFO (named pipe), not a regular file", file_type::fifo, any_mode,
-         any_owner},
+         3, "it is a FIFO (named pipe), not a regular file", file_type::fifo, any_mode, any_owner},
         {"a socket", [](const fs::path &t, const fs::path &) { return make_socket(t); }, 3,
          "it is a socket, not a regular file", file_type::socket, any_mode, any_owner},
-        {"a folder",
-         [](const fs::path &t, const fs::path &) { return fs::create_directory(t); }, 3,
+        {"a folder", [](const fs::path &t, const fs::path &) { return fs::create_directory(t); }, 3,
          "it is a folder, not a regular file", file_type::directory, any_mode, any_owner},
-        {"a read-only file",
-         [](const fs::path &t, const fs::path &) { return make_file(t, 0444); }, 3,
-         "it is read-only", file_type::regular, fs::perms(0444), any_owner},
+        {"a read-only file", [](const fs::path &t, const fs::path &) { return make_file(t, 0444); },
+         3, "it is read-only", file_type::regular, fs::perms(0444), any_owner},
     };
     int index = 0;
     for (const TargetCase &c : cases) {
@@ -245,8 +242,8 @@ TEST_F(HostRecording, OnlyARegularFileOrAMissingOneIsReplaced) {
 // recording that was there before it; without one, none is made.
 TEST_F(HostRecording, AFailedDialKeepsTheRecordingBeforeIt) {
     const fs::path tones = device / "Program Files" / "Trovanel" / "wav";
-    Outcome written = shell_run::run(shell_quoted(TROVANEL_HOST) + " tones " +
-                                     shell_quoted(tones) + " 2>&1");
+    Outcome written =
+        shell_run::run(shell_quoted(TROVANEL_HOST) + " tones " + shell_quoted(tones) + " 2>&1");
     ASSERT_EQ(written.status, 0) << written.output;
     const fs::path target = scratch / "dial.wav";
     Outcome first = dial(target);
@@ -284,8 +281,7 @@ TEST_F(HostRecording, WhatKilledDialsLeftIsRemovedByTheNextOne) {
     const fs::path target = scratch / "dial.wav";
     const fs::path pid_file = scratch / "pid";
     Outcome started = shell_run::run(
-        "(" +
-        command(target, dial_script, " --registry " + shell_quoted(device / "slow.reg"), "") +
+        "(" + command(target, dial_script, " --registry " + shell_quoted(device / "slow.reg"), "") +
         " > /dev/null 2>&1 & echo $! > " + shell_quoted(pid_file) + "; wait) > /dev/null 2>&1 &");
     ASSERT_EQ(started.status, 0);
     ASSERT_TRUE(tmux_pane::file_has(pid_file.string(), "\n"));

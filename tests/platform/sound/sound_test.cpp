@@ -314,6 +314,65 @@ void age(const fs::path &path, int seconds) {
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
+// Runs body in a child process and hands back what it returns. A
+// recording that a signal keeps leaves its handle open, as a process that
+// ends at once may: such a recording is made in a child.
+std::string in_child(const std::function<std::string()> &body) {
+    int channel[2];
+    if (pipe(channel) != 0) {
+        return "no pipe";
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(channel[0]);
+        const std::string said = body();
+        ssize_t ignored = write(channel[1], said.data(), said.size());
+        (void)ignored;
+        _exit(0);
+    }
+    close(channel[1]);
+    std::string said;
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(channel[0], buffer, sizeof buffer)) > 0) {
+        said.append(buffer, static_cast<size_t>(n));
+    }
+    close(channel[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? said : "the child did not exit";
+}
+
+// The paths a recording keeps for a signal handler have fixed room: a
+// target whose own path, or whose temporary file's, does not fit is
+// refused, never cut.
+TEST_F(Sound, PathsTooLongForTheRecordingAreRefused) {
+    // A folder whose path leaves room for a short name, not for the
+    // temporary file's.
+    fs::path deep = root;
+    const std::string part(200, 'd');
+    while (deep.string().size() + part.size() + 1 < PATH_MAX - 24) {
+        deep /= part;
+    }
+    deep /= std::string(PATH_MAX - 24 - deep.string().size() - 1, 'e');
+    fs::create_directories(deep);
+    struct Case {
+        fs::path target;
+        const char *says;
+    };
+    const Case cases[] = {
+        {deep / "a.wav", "the path is too long"},
+        {root / std::string(300, 'n'), "File name too long"},
+        {root / (part + "/" + part + "/" + std::string(PATH_MAX, 'p')), "File name too long"},
+    };
+    for (const Case &c : cases) {
+        std::string reason;
+        EXPECT_FALSE(stand_in_sound_start_recording(c.target.string(), reason));
+        EXPECT_NE(reason.find(c.says), std::string::npos) << reason;
+    }
+    EXPECT_EQ(temporary_files(deep), std::vector<std::string>{});
+}
+
 // A failed dial keeps what was there before it: the recording is removed
 // whether the target was a file or missing.
 TEST_F(Sound, AnAbandonedRecordingLeavesTheTargetAsItWas) {
@@ -351,12 +410,18 @@ TEST_F(Sound, ASignalKeepsTheRecordingOfADialThatWasNotFailing) {
         SCOPED_TRACE(c.what);
         const fs::path target = root / "dial.wav";
         sound_test::write_text(target, "mine");
-        std::string reason;
-        ASSERT_TRUE(stand_in_sound_start_recording(target.string(), reason)) << reason;
-        for (const wchar_t *path : c.played) {
-            play(path);
-        }
-        stand_in_sound_keep_recording_on_signal();
+        ASSERT_EQ(in_child([&] {
+                      std::string reason;
+                      if (!stand_in_sound_start_recording(target.string(), reason)) {
+                          return reason;
+                      }
+                      for (const wchar_t *path : c.played) {
+                          play(path);
+                      }
+                      stand_in_sound_keep_recording_on_signal();
+                      return std::string();
+                  }),
+                  "");
         if (c.replaced) {
             EXPECT_EQ(read_wav(target).samples.size(), 2 * dtmf_tone_samples('1', {}).size());
         } else {
@@ -374,18 +439,25 @@ TEST_F(Sound, ATargetThatIsNoLongerAFileIsNotReplaced) {
         SCOPED_TRACE(by_signal ? "by a signal" : "at the end");
         fs::remove(target);
         sound_test::write_text(target, "mine");
-        std::string reason;
-        ASSERT_TRUE(stand_in_sound_start_recording(target.string(), reason)) << reason;
-        EXPECT_TRUE(play(L"\\Program Files\\Trovanel\\wav\\0.wav"));
-        fs::remove(target);
-        ASSERT_EQ(mkfifo(target.c_str(), 0644), 0);
-        if (by_signal) {
-            stand_in_sound_keep_recording_on_signal();
-        } else {
+        const std::string failure = in_child([&] {
+            std::string reason;
+            if (!stand_in_sound_start_recording(target.string(), reason)) {
+                return reason;
+            }
+            play(L"\\Program Files\\Trovanel\\wav\\0.wav");
+            fs::remove(target);
+            if (mkfifo(target.c_str(), 0644) != 0) {
+                return std::string("no FIFO");
+            }
+            if (by_signal) {
+                stand_in_sound_keep_recording_on_signal();
+                return std::string();
+            }
             RecordingEnd end = stand_in_sound_finish_recording();
-            EXPECT_EQ(end.outcome, Recording::failed);
-            EXPECT_NE(end.failure.find("is no longer a regular file"), std::string::npos)
-                << end.failure;
+            return end.outcome == Recording::failed ? end.failure : std::string("kept");
+        });
+        if (!by_signal) {
+            EXPECT_NE(failure.find("is no longer a regular file"), std::string::npos) << failure;
         }
         EXPECT_EQ(fs::symlink_status(target).type(), fs::file_type::fifo);
         EXPECT_EQ(temporary_files(root), std::vector<std::string>{});
@@ -449,34 +521,9 @@ TEST_F(Sound, LeftoversOfKilledRecordingsAreRemoved) {
     EXPECT_EQ(running.close(), Recording::empty);
 }
 
-// Runs body in a child process and hands back what it returns; body may
-// limit the child's address space with limit_memory.
-std::string in_child(const std::function<std::string()> &body) {
-    int channel[2];
-    if (pipe(channel) != 0) {
-        return "no pipe";
-    }
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(channel[0]);
-        const std::string said = body();
-        ssize_t ignored = write(channel[1], said.data(), said.size());
-        (void)ignored;
-        _exit(0);
-    }
-    close(channel[1]);
-    std::string said;
-    char buffer[256];
-    ssize_t n;
-    while ((n = read(channel[0], buffer, sizeof buffer)) > 0) {
-        said.append(buffer, static_cast<size_t>(n));
-    }
-    close(channel[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? said : "the child did not exit";
-}
-
+// AddressSanitizer's shadow memory does not live under an address space
+// limit: its build does not try one.
+#if !defined(__SANITIZE_ADDRESS__)
 // Lets the process map only spare_mb more megabytes than it has now.
 void limit_memory(long spare_mb) {
     std::ifstream status("/proc/self/status");
@@ -493,12 +540,14 @@ void limit_memory(long spare_mb) {
     setrlimit(RLIMIT_AS, &limit);
 }
 
+#endif
+
 // Without memory a tone fails and says why; a recording that cannot
 // convert a sound ends with its reason, and the tone it could not record
 // has still played.
 TEST_F(Sound, WithoutMemoryEveryFailureSaysWhy) {
 #if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer's shadow memory does not live under an address space limit";
+    GTEST_SKIP() << "no address space limit under AddressSanitizer";
 #else
     // 50 s of 48 kHz stereo: 9.6 MB of samples to read.
     write_wav(wav / "long.wav", 48000, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16,
