@@ -147,7 +147,8 @@ bool check_target(const std::string &path, Target &target, std::string &reason) 
 int create_temporary(const Target &target, char (&path)[PATH_MAX], std::string &reason) {
     const std::string folder = folder_of(target.final_path);
     // A short name of its own fits the folder whatever the target's name is.
-    const std::string name = folder + "/" + temporary_prefix + "XXXXXX";
+    const std::string name =
+        folder + "/" + temporary_prefix + std::string(temporary_random_length, 'X');
     if (name.size() >= sizeof path || target.final_path.size() >= sizeof path) {
         reason = "the path is too long";
         return -1;
