@@ -174,11 +174,12 @@ void observe_dialog(const wchar_t *, int created, int shown, long end_code) {
 
 // --- an interrupted dial ---------------------------------------------------
 
-const int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
+const int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // The recording keeps what was played so far; the signal then ends the
-// process as it would have. (The terminal front end, while it shows a
-// dialog, puts the terminal back before it passes the signal on to here.)
+// process as it would have (SIGQUIT with its core dump, where the limits
+// allow one). The terminal front end, while it shows a dialog, puts the
+// terminal back before it passes the signal on to here.
 extern "C" void on_ending_signal(int sig) {
     stand_in_sound_keep_recording_on_signal();
     static const char line[] = "\ntrovanel: interrupted\n";
@@ -192,6 +193,9 @@ void watch_signals() {
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     sigemptyset(&action.sa_mask);
+    for (int sig : ending_signals) {
+        sigaddset(&action.sa_mask, sig); // one ending at a time
+    }
     action.sa_handler = on_ending_signal;
     for (int sig : ending_signals) {
         sigaction(sig, &action, nullptr);
@@ -280,7 +284,7 @@ int set_up(const RunRequest &request, bool &recording_asked) {
             error("cannot record to " + record + ": " + why);
             return exit_setup;
         }
-        note("the dial is not recorded: " + why);
+        note("the dial is not recorded to " + record + ": " + why);
     }
 
     char message[512];
@@ -305,10 +309,23 @@ int set_up(const RunRequest &request, bool &recording_asked) {
     return exit_ok;
 }
 
-// Completes the recording and says where it went; an exit code when the
-// recording that was asked for failed.
-int finish_recording(bool asked) {
-    RecordingEnd end = stand_in_sound_finish_recording();
+// How the recording's target was left, for a message: "; FILE was left as
+// it was", or "" when there is no such file.
+std::string left_as_it_was(const std::string &target) {
+    struct stat info;
+    return lstat(target.c_str(), &info) == 0 ? "; " + target + " was left as it was" : "";
+}
+
+// Completes the recording, or abandons it when the dial failed, and says
+// where it went; an exit code when the recording that was asked for
+// failed.
+int finish_recording(bool asked, bool dial_failed) {
+    RecordingEnd end =
+        dial_failed ? stand_in_sound_abandon_recording() : stand_in_sound_finish_recording();
+    if (end.leftovers_removed > 0) {
+        note("removed " + std::to_string(end.leftovers_removed) +
+             " leftover recording file(s) of killed dials beside " + end.target);
+    }
     switch (end.outcome) {
     case Recording::kept:
         note("recorded to " + end.target);
@@ -319,11 +336,13 @@ int finish_recording(bool asked) {
         }
         return exit_ok;
     case Recording::empty:
-        note("no tone was played, so nothing was recorded" +
-             std::string(is_file(end.target) ? "; " + end.target + " was left as it was" : ""));
+        note("no tone was played, so nothing was recorded" + left_as_it_was(end.target));
+        return exit_ok;
+    case Recording::abandoned:
+        note("the dial failed, so its recording was removed" + left_as_it_was(end.target));
         return exit_ok;
     case Recording::failed:
-        error(end.failure + (is_file(end.target) ? "; " + end.target + " was left as it was" : ""));
+        error(end.failure + left_as_it_was(end.target));
         return asked ? exit_setup : exit_ok;
     case Recording::not_open:
         break;
@@ -353,8 +372,8 @@ void backend_add_run_options(CLI::App &command) {
                        "ALSA playback device (default: $TROVANEL_AUDIO_DEVICE, else \"default\", "
                        "else the null device with a recording)");
     command.add_option("--record", options().record,
-                       "also record the whole dial to this WAV file (replaced only when a tone "
-                       "was played)");
+                       "also record the whole dial to this WAV file (a regular file or a new "
+                       "one, replaced only when a tone was played and the dial did not fail)");
 }
 
 std::string backend_module_help() {
@@ -498,7 +517,8 @@ RunResult backend_run(const RunRequest &request) {
     unload_module(module);
     for (const SoundCall &call : stand_in_sound_calls()) {
         if (call.kind == SoundCall::play && !call.result) {
-            report_tone_failed(call.host_path, call.failure);
+            report_tone_failed(call.host_path.empty() ? utf8_of(call.path) : call.host_path,
+                               call.failure);
         }
     }
     report_end(result.result);
@@ -506,7 +526,7 @@ RunResult backend_run(const RunRequest &request) {
     if (request.scripted && stand_in_ui_script_finish(fault, sizeof fault)) {
         result.script_fault = fault;
     }
-    result.recording_exit = finish_recording(recording_asked);
+    result.recording_exit = finish_recording(recording_asked, report_showed_failure());
     return result;
 }
 

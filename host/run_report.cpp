@@ -101,15 +101,15 @@ void report_box(const std::wstring &caption, const std::wstring &text, int answe
     }
     end_dial_line();
     std::string line = "box \"" + visible(utf8_of(caption)) + "\": " + visible(utf8_of(said));
+    if (text != location_fallback) {
+        ++r.failure_boxes;
+    }
     // No button has a value of 0 or less: the box was not shown (Windows
     // documents 0; Wine gives the -1 of the dialog it could not create).
     if (answer <= 0) {
         r.box_not_shown = true;
         error(line + " -> not shown (no terminal or display for it)");
         return;
-    }
-    if (text != location_fallback) {
-        ++r.failure_boxes;
     }
     error(line + " -> " + script_language::answer_word(answer));
 }
@@ -149,6 +149,10 @@ void report_end(int result) {
 
 unsigned report_tones() {
     return report().tones;
+}
+
+bool report_showed_failure() {
+    return report().failure_boxes > 0;
 }
 
 int report_exit_code(const std::string &script_fault) {

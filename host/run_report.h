@@ -32,6 +32,10 @@ void report_end(int result);
 // The tones that played, and whether the dial line was started.
 unsigned report_tones();
 
+// Whether the command showed a failure in a box (or tried to: a failure
+// box that could not be shown counts too).
+bool report_showed_failure();
+
 // The exit code of the run, given the script's fault ("" when none); says
 // "cancelled" or why the run failed.
 int report_exit_code(const std::string &script_fault);

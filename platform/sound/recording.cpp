@@ -1,8 +1,8 @@
 #include "recording.h"
+#include "recording_file.h"
 
 #include <sndfile.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,9 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
+
+// Room kept for the reason of a failure beside the target's name.
+constexpr size_t failure_room = 256;
 
 SNDFILE *handle(void *file) {
     return static_cast<SNDFILE *>(file);
@@ -37,83 +41,31 @@ int16_t channel_sample(const Sound &sound, size_t index, int c, int channels) {
 
 } // namespace
 
-namespace {
-
-// The folder of a path, and its last component.
-std::string folder_of(const std::string &path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
-bool fits(const std::string &path) {
-    return path.size() < PATH_MAX;
-}
-
-} // namespace
-
 bool Recording::open(const std::string &host_path, int rate, int channels, std::string &reason) {
     close();
-    if (host_path.empty()) {
-        reason = "no file name for the recording";
+    leftovers_removed_ = 0;
+    recording_file::Target target;
+    if (!recording_file::check_target(host_path, target, reason)) {
         return false;
     }
-    // Recorded through a link: the link's final target is what is replaced.
-    std::string final_path = host_path;
-    struct stat link_info;
-    if (lstat(host_path.c_str(), &link_info) == 0 && S_ISLNK(link_info.st_mode)) {
-        char *resolved = realpath(host_path.c_str(), nullptr);
-        if (resolved == nullptr) {
-            reason = "cannot record to " + host_path + ": it is a link to nothing (" +
-                     std::strerror(errno) + ")";
-            return false;
-        }
-        final_path = resolved;
-        free(resolved);
-    }
-    struct stat target_info;
-    const bool exists = stat(final_path.c_str(), &target_info) == 0;
-    if (exists && S_ISDIR(target_info.st_mode)) {
-        reason = "cannot record to " + host_path + ": it is a folder";
-        return false;
-    }
-    // A short name of its own in the target's folder fits whatever the
-    // target's name is.
-    std::string temporary = folder_of(final_path) + "/.trovanel-recording.XXXXXX";
-    if (!fits(temporary) || !fits(final_path)) {
-        reason = "cannot record to " + host_path + ": the path is too long";
-        return false;
-    }
-    std::vector<char> name(temporary.begin(), temporary.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
+    leftovers_removed_ = recording_file::remove_leftovers_beside(target.final_path);
+    int fd = recording_file::create_temporary(target, temporary_path_, reason);
     if (fd < 0) {
-        reason = "cannot create the recording " + host_path + ": " + std::strerror(errno);
         return false;
     }
-    // The mode the target has, or a new file's.
-    mode_t mode = 0;
-    if (exists) {
-        mode = target_info.st_mode & 07777;
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    fchmod(fd, mode);
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = channels;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     SNDFILE *file = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
     if (file == nullptr) {
-        reason = "cannot create the recording " + host_path + ": " + sf_strerror(nullptr);
+        reason = std::string("cannot start the WAV file: ") + sf_strerror(nullptr);
         ::close(fd);
-        unlink(name.data());
+        unlink(temporary_path_);
         return false;
     }
     sf_command(file, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
-    std::memcpy(temporary_path_, name.data(), name.size());
-    std::memcpy(final_path_, final_path.c_str(), final_path.size() + 1);
+    std::memcpy(final_path_, target.final_path.c_str(), target.final_path.size() + 1);
     target_ = host_path;
     file_ = file;
     rate_ = rate;
@@ -124,7 +76,9 @@ bool Recording::open(const std::string &host_path, int rate, int channels, std::
     pause_cut_ = false;
     pauses_cut_ = 0;
     sounds_ = 0;
+    dial_failing_ = 0;
     failure_.clear();
+    failure_.reserve(target_.size() + failure_room);
     return true;
 }
 
@@ -145,6 +99,12 @@ Recording::Outcome Recording::close() {
         unlink(temporary_path_);
         return empty;
     }
+    if (!recording_file::still_replaceable(final_path_)) {
+        failure_ = "the recording was not put in place of " + target_ + ": " + final_path_ +
+                   " is no longer a regular file";
+        unlink(temporary_path_);
+        return failed;
+    }
     if (rename(temporary_path_, final_path_) != 0) {
         failure_ = "cannot put the recording in place of " + target_ + ": " + std::strerror(errno);
         unlink(temporary_path_);
@@ -153,26 +113,45 @@ Recording::Outcome Recording::close() {
     return kept;
 }
 
+Recording::Outcome Recording::abandon() {
+    if (file_ == nullptr) {
+        return failure_.empty() ? not_open : failed;
+    }
+    discard();
+    return abandoned;
+}
+
 void Recording::keep_on_signal() {
     if (file_ == nullptr) {
         return;
     }
     file_ = nullptr; // the handle is left as it is: nothing else may run
-    if (sounds_ > 0 && failure_.empty()) {
+    if (sounds_ > 0 && failure_.empty() && dial_failing_ == 0 &&
+        recording_file::still_replaceable(final_path_)) {
         rename(temporary_path_, final_path_);
     } else {
         unlink(temporary_path_);
     }
 }
 
-void Recording::fail(const std::string &why) {
-    if (file_ == nullptr || !failure_.empty()) {
-        return;
-    }
-    failure_ = "the recording to " + target_ + " failed: " + why;
+// Closes and removes the temporary file.
+void Recording::discard() {
     sf_close(handle(file_));
     file_ = nullptr;
     unlink(temporary_path_);
+}
+
+void Recording::fail(const char *why) {
+    if (file_ == nullptr || !failure_.empty()) {
+        return;
+    }
+    // Within the room that open reserved, the reason needs no memory.
+    try {
+        failure_.assign("the recording to ").append(target_).append(" failed: ").append(why);
+    } catch (const std::bad_alloc &) {
+        failure_.assign("out of memory");
+    }
+    discard();
 }
 
 void Recording::write(const int16_t *frames, size_t count) {
@@ -192,9 +171,19 @@ void Recording::add_sound(const Sound &sound) {
     }
     if (sound.rate == rate_ && sound.channels == channels_) {
         write(sound.samples.data(), sound.frames());
-        sounds_ = sounds_ + (file_ != nullptr ? 1 : 0);
-        return;
+    } else {
+        // The sound has played: a conversion without memory ends the
+        // recording, never the tone.
+        try {
+            add_converted(sound);
+        } catch (const std::bad_alloc &) {
+            fail("not enough memory to convert a sound to its rate");
+        }
     }
+    sounds_ = sounds_ + (file_ != nullptr ? 1 : 0);
+}
+
+void Recording::add_converted(const Sound &sound) {
     const size_t in_frames = sound.frames();
     const size_t out_frames =
         static_cast<size_t>(static_cast<uint64_t>(in_frames) * static_cast<uint64_t>(rate_) /
@@ -213,7 +202,6 @@ void Recording::add_sound(const Sound &sound) {
         }
     }
     write(out.data(), out_frames);
-    sounds_ = sounds_ + (file_ != nullptr ? 1 : 0);
 }
 
 void Recording::begin_pause() {

@@ -4,12 +4,12 @@
 //
 // The file is written beside its target under a temporary name and takes
 // the target's place only when the recording is completed with at least one
-// sound in it; a recording with no sound, or one whose writing failed,
-// leaves the target as it was. A target that is a symbolic link is
-// recorded through it (the link's final target is replaced). The header is
-// kept up to date after every write, so the file is a valid WAV of what was
-// recorded so far at any moment, also when the process is ended by a
-// signal (see keep_on_signal).
+// sound in it; a recording with no sound, one whose writing failed and one
+// that is abandoned (the dial failed) leave the target as it was. Which
+// targets a recording may replace, and how a link is followed, is
+// recording_file.h's. The header is kept up to date after every write, so
+// the file is a valid WAV of what was recorded so far at any moment, also
+// when the process is ended by a signal (see keep_on_signal).
 //
 // Limits: a single pause is recorded up to max_pause_ms, and the silence of
 // all pauses together up to max_silence_ms; what goes beyond is left out of
@@ -22,6 +22,7 @@
 #include "wav_file.h"
 
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <string>
 
@@ -32,10 +33,11 @@ class Recording {
 
     // How a recording ended.
     enum Outcome {
-        kept,     // the target now holds the recording
-        empty,    // no sound was recorded: the target is as it was
-        failed,   // writing failed (see failure()): the target is as it was
-        not_open, // there was no recording
+        kept,      // the target now holds the recording
+        empty,     // no sound was recorded: the target is as it was
+        failed,    // writing failed (see failure()): the target is as it was
+        abandoned, // the dial failed: the target is as it was
+        not_open,  // there was no recording
     };
 
     Recording() = default;
@@ -43,11 +45,16 @@ class Recording {
     Recording &operator=(const Recording &) = delete;
     ~Recording() { close(); }
 
-    // Starts a recording for the file at host_path; false with why in
-    // reason when its temporary file cannot be created beside it.
+    // Starts a recording for the file at host_path, after removing the
+    // leftovers of killed recordings in its folder; false with why in
+    // reason (without the path) when the target may not be replaced or its
+    // temporary file cannot be created beside it.
     bool open(const std::string &host_path, int rate, int channels, std::string &reason);
     // Completes the recording, as Outcome says.
     Outcome close();
+    // Ends the recording without putting it in place: abandoned (or failed
+    // when writing had failed, or not_open).
+    Outcome abandon();
     bool is_open() const { return file_ != nullptr; }
 
     // Appends a sound, converted to the recording's rate (linear
@@ -58,19 +65,28 @@ class Recording {
     void begin_pause();
     void add_silence(uint32_t ms);
 
+    // A sound of the dial did not play, so the dial is failing: a signal
+    // from now on removes the recording instead of keeping it.
+    void note_dial_failing() { dial_failing_ = 1; }
+
     // Async-signal-safe: puts the file in the target's place when it holds a
-    // sound (its header is already right), else removes it. The recording
-    // is then over; nothing else of it may be used.
+    // sound (its header is already right) and the dial was not failing,
+    // else removes it. The recording is then over; nothing else of it may
+    // be used.
     void keep_on_signal();
 
     const std::string &failure() const { return failure_; }
     const std::string &target() const { return target_; }
     unsigned pauses_cut() const { return pauses_cut_; }
     unsigned sounds() const { return sounds_; }
+    // Leftovers of killed recordings that open removed.
+    unsigned leftovers_removed() const { return leftovers_removed_; }
 
   private:
     void write(const int16_t *frames, size_t count);
-    void fail(const std::string &why);
+    void fail(const char *why);
+    void discard();
+    void add_converted(const Sound &sound);
     void note_cut();
 
     void *file_ = nullptr;
@@ -84,6 +100,8 @@ class Recording {
     bool pause_cut_ = false;
     unsigned pauses_cut_ = 0;
     volatile unsigned sounds_ = 0;
+    volatile sig_atomic_t dial_failing_ = 0;
+    unsigned leftovers_removed_ = 0;
     std::string target_;
     std::string failure_;
     // The paths again, in plain arrays that a signal handler may read.

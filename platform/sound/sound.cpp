@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <exception>
+#include <new>
 #include <thread>
 
 namespace {
@@ -64,10 +66,33 @@ void keep(SoundCall &&call) {
     }
 }
 
+// Sets why a call failed; a reason that cannot be stored for lack of
+// memory is replaced by one short enough to need none.
+void set_failure(SoundCall &call, const char *why) {
+    try {
+        call.failure = why;
+    } catch (const std::bad_alloc &) {
+        call.failure = "out of memory";
+    }
+}
+
 void observe(const SoundCall &call) {
     if (state().observer != nullptr) {
         state().observer(call);
     }
+}
+
+// Ends the recording by how (close or abandon), with what it was.
+RecordingEnd end_recording(Recording::Outcome (Recording::*how)()) {
+    Recording &recording = state().recording;
+    RecordingEnd end;
+    end.target = recording.target();
+    end.pauses_cut = recording.pauses_cut();
+    end.sounds = recording.sounds();
+    end.leftovers_removed = recording.leftovers_removed();
+    end.outcome = (recording.*how)();
+    end.failure = recording.failure();
+    return end;
 }
 
 } // namespace
@@ -85,8 +110,18 @@ extern "C" BOOL WINAPI PlaySoundW(LPCWSTR pszSound, HMODULE hmod, DWORD fdwSound
             observe(call);
             call.result = play_file(pszSound, fdwSound, call);
         }
+    } catch (const std::bad_alloc &) {
+        call.result = false;
+        set_failure(call, "not enough memory to read or play the sound");
+    } catch (const std::exception &e) {
+        call.result = false;
+        set_failure(call, e.what());
     } catch (...) {
-        call.result = false; // no memory to read or play the sound
+        call.result = false; // nothing may cross into the module
+        set_failure(call, "an unexpected error while reading or playing the sound");
+    }
+    if (!call.result) {
+        state().recording.note_dial_failing();
     }
     const BOOL result = call.result ? TRUE : FALSE;
     keep(std::move(call));
@@ -144,14 +179,11 @@ bool stand_in_sound_stop_recording() {
 }
 
 RecordingEnd stand_in_sound_finish_recording() {
-    Recording &recording = state().recording;
-    RecordingEnd end;
-    end.target = recording.target();
-    end.pauses_cut = recording.pauses_cut();
-    end.sounds = recording.sounds();
-    end.outcome = recording.close();
-    end.failure = recording.failure();
-    return end;
+    return end_recording(&Recording::close);
+}
+
+RecordingEnd stand_in_sound_abandon_recording() {
+    return end_recording(&Recording::abandon);
 }
 
 void stand_in_sound_keep_recording_on_signal() {

@@ -37,7 +37,8 @@ bool stand_in_sound_audio_device_opens(std::string &reason);
 // given rate and channels): every sound that plays, and every Sleep as
 // silence, as recording.h describes (a temporary file that takes the
 // target's place at the end when it holds a sound). false, with why in
-// reason, when it cannot be created.
+// reason, when the target may not be replaced (recording_file.h) or the
+// file cannot be created.
 bool stand_in_sound_start_recording(const std::string &host_path, std::string &reason,
                                     int rate = 8000, int channels = 1);
 
@@ -48,14 +49,19 @@ struct RecordingEnd {
     std::string failure; // why, when it failed
     unsigned sounds = 0;
     unsigned pauses_cut = 0;
+    unsigned leftovers_removed = 0; // of killed recordings, when it started
 };
 // Completes the recording. Also done at exit and by stand_in_sound_reset.
 RecordingEnd stand_in_sound_finish_recording();
+// Ends the recording of a dial that failed: what was recorded is removed
+// and the target left as it was (outcome abandoned; failed when writing
+// had failed).
+RecordingEnd stand_in_sound_abandon_recording();
 // As stand_in_sound_finish_recording; false when writing it failed.
 bool stand_in_sound_stop_recording();
 // Async-signal-safe: for a process about to end by a signal, the recording
-// takes the target's place as far as it went when it holds a sound, or is
-// removed; the recording is then over.
+// takes the target's place as far as it went when it holds a sound and no
+// sound failed to play, or is removed; the recording is then over.
 void stand_in_sound_keep_recording_on_signal();
 
 // With the virtual clock on, Sleep costs no real time; its milliseconds are

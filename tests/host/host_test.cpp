@@ -296,20 +296,24 @@ TEST_F(Host, ARecordingThatCannotBeWrittenEndsAndTheDialGoesOn) {
     EXPECT_EQ(filled.output.find(".trovanel-recording"), std::string::npos) << filled.output;
 }
 
-// A dial ended by a signal leaves a valid WAV of what was played so far.
+// A dial ended by a signal leaves a valid WAV of what was played so far;
+// SIGQUIT, whose default is a core dump, as the others. The program starts
+// with every signal at its default, as from an interactive shell (a
+// shell's background command would start with SIGINT and SIGQUIT
+// ignored).
 TEST_F(Host, AnInterruptedDialKeepsAValidRecording) {
     // Tones 400 ms apart, so the dial is under way for seconds.
     write_text(device / "slow.reg", "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Apps\\Trovanel]\n"
                                     "\"tonedelay\"=dword:00000190\n");
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(sig);
         fs::remove(recording);
         const std::string pid_file = (recording.parent_path() / "pid").string();
         fs::remove(pid_file);
         Outcome started = shell_run::run(
-            "(XDG_CACHE_HOME=" + shell_quoted(cache) + " " + shell_quoted(TROVANEL_HOST) +
-            " dial 2 --device " + shell_quoted(device) + " --registry " +
-            shell_quoted(device / "slow.reg") +
+            "(ulimit -c 0; XDG_CACHE_HOME=" + shell_quoted(cache) + " env --default-signal " +
+            shell_quoted(TROVANEL_HOST) + " dial 2 --device " + shell_quoted(device) +
+            " --registry " + shell_quoted(device / "slow.reg") +
             " --audio-device null --script 'select 1001 1; select 1002 2; press 1' --record " +
             shell_quoted(recording) + " -q > /dev/null 2>&1 & echo $! > " + pid_file +
             "; wait) > /dev/null 2>&1 &");
@@ -336,6 +340,7 @@ TEST_F(Host, AnInterruptedDialKeepsAValidRecording) {
         EXPECT_NEAR(std::atof(seconds.output.c_str()), expected, 0.01) << seconds.output;
         std::string heard = decode(recording);
         EXPECT_GE(heard.size(), 2u) << heard;
+        EXPECT_LT(heard.size(), 8u) << "the signal did not end the dial: " << heard;
         EXPECT_EQ(std::string("79460321").rfind(heard, 0), 0u) << heard;
     }
 }

@@ -15,8 +15,10 @@
 
 #include "object_model_contract.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
@@ -123,7 +125,7 @@ int set_up(const host::RunRequest &request, DriverOptions &driver, FILE *&log) {
     if (!options().log.empty()) {
         log = _wfopen(wide_of_ansi(options().log).c_str(), L"wb");
         if (log == nullptr) {
-            host::error("cannot write the log " + options().log);
+            host::error("cannot write the log " + options().log + ": " + strerror(errno));
             return host::exit_setup;
         }
     }

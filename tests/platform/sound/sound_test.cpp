@@ -1,14 +1,24 @@
 // PlaySoundW, Sleep, the record of calls, the virtual clock and the
 // recording, on ALSA's "null" device (which plays nothing, at once).
+#include "recording_file.h"
 #include "sound_control.h"
 #include "sound_test_support.h"
 #include "stand_in_win32.h"
 
 #include <sndfile.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace {
@@ -277,6 +287,301 @@ TEST_F(Sound, RecordingThatCannotBeCreated) {
     EXPECT_NE(reason, "");
     EXPECT_FALSE(stand_in_sound_start_recording((root / "x.wav").string(), reason, 500, 1));
     EXPECT_TRUE(stand_in_sound_stop_recording());
+}
+
+std::string read_text(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The temporary files of recordings in folder.
+std::vector<std::string> temporary_files(const fs::path &folder) {
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename().string().rfind(recording_file::temporary_prefix, 0) == 0) {
+            names.push_back(entry.path().filename().string());
+        }
+    }
+    return names;
+}
+
+// Sets the modification time of path itself (a link, not what it leads
+// to) to seconds ago.
+void age(const fs::path &path, int seconds) {
+    struct timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = std::time(nullptr) - seconds;
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+// Runs body in a child process and hands back what it returns. A
+// recording that a signal keeps leaves its handle open, as a process that
+// ends at once may: such a recording is made in a child.
+std::string in_child(const std::function<std::string()> &body) {
+    int channel[2];
+    if (pipe(channel) != 0) {
+        return "no pipe";
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(channel[0]);
+        const std::string said = body();
+        ssize_t ignored = write(channel[1], said.data(), said.size());
+        (void)ignored;
+        _exit(0);
+    }
+    close(channel[1]);
+    std::string said;
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(channel[0], buffer, sizeof buffer)) > 0) {
+        said.append(buffer, static_cast<size_t>(n));
+    }
+    close(channel[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? said : "the child did not exit";
+}
+
+// The paths a recording keeps for a signal handler have fixed room: a
+// target whose own path, or whose temporary file's, does not fit is
+// refused, never cut.
+TEST_F(Sound, PathsTooLongForTheRecordingAreRefused) {
+    // A folder whose path leaves room for a short name, not for the
+    // temporary file's.
+    fs::path deep = root;
+    const std::string part(200, 'd');
+    while (deep.string().size() + part.size() + 1 < PATH_MAX - 24) {
+        deep /= part;
+    }
+    deep /= std::string(PATH_MAX - 24 - deep.string().size() - 1, 'e');
+    fs::create_directories(deep);
+    struct Case {
+        fs::path target;
+        const char *says;
+    };
+    const Case cases[] = {
+        {deep / "a.wav", "the path is too long"},
+        {root / std::string(300, 'n'), "File name too long"},
+        {root / (part + "/" + part + "/" + std::string(PATH_MAX, 'p')), "File name too long"},
+    };
+    for (const Case &c : cases) {
+        std::string reason;
+        EXPECT_FALSE(stand_in_sound_start_recording(c.target.string(), reason));
+        EXPECT_NE(reason.find(c.says), std::string::npos) << reason;
+    }
+    EXPECT_EQ(temporary_files(deep), std::vector<std::string>{});
+}
+
+// A failed dial keeps what was there before it: the recording is removed
+// whether the target was a file or missing.
+TEST_F(Sound, AnAbandonedRecordingLeavesTheTargetAsItWas) {
+    const fs::path kept = root / "kept.wav";
+    sound_test::write_text(kept, "mine");
+    const fs::path missing = root / "missing.wav";
+    for (const fs::path &target : {kept, missing}) {
+        std::string reason;
+        ASSERT_TRUE(stand_in_sound_start_recording(target.string(), reason)) << reason;
+        EXPECT_TRUE(play(L"\\Program Files\\Trovanel\\wav\\0.wav"));
+        EXPECT_EQ(stand_in_sound_abandon_recording().outcome, Recording::abandoned);
+    }
+    EXPECT_TRUE(read_text(kept) == "mine") << "the target was replaced";
+    EXPECT_FALSE(fs::exists(missing));
+    EXPECT_EQ(temporary_files(root), std::vector<std::string>{});
+}
+
+// A signal keeps what was played, unless a sound had failed to play: that
+// dial is failing, and its box is all that is left to come.
+TEST_F(Sound, ASignalKeepsTheRecordingOfADialThatWasNotFailing) {
+    struct Case {
+        const char *what;
+        std::vector<const wchar_t *> played;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"two tones",
+         {L"\\Program Files\\Trovanel\\wav\\1.wav", L"\\Program Files\\Trovanel\\wav\\2.wav"},
+         true},
+        {"a tone, then one that failed",
+         {L"\\Program Files\\Trovanel\\wav\\1.wav", L"\\Program Files\\Trovanel\\wav\\missing.wav"},
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path target = root / "dial.wav";
+        sound_test::write_text(target, "mine");
+        ASSERT_EQ(in_child([&] {
+                      std::string reason;
+                      if (!stand_in_sound_start_recording(target.string(), reason)) {
+                          return reason;
+                      }
+                      for (const wchar_t *path : c.played) {
+                          play(path);
+                      }
+                      stand_in_sound_keep_recording_on_signal();
+                      return std::string();
+                  }),
+                  "");
+        if (c.replaced) {
+            EXPECT_EQ(read_wav(target).samples.size(), 2 * dtmf_tone_samples('1', {}).size());
+        } else {
+            EXPECT_TRUE(read_text(target) == "mine") << "the target was replaced";
+        }
+        EXPECT_EQ(temporary_files(root), std::vector<std::string>{});
+    }
+}
+
+// The target is checked again when the recording is put in place: one that
+// became something else meanwhile (here a FIFO) is not replaced.
+TEST_F(Sound, ATargetThatIsNoLongerAFileIsNotReplaced) {
+    const fs::path target = root / "dial.wav";
+    for (bool by_signal : {false, true}) {
+        SCOPED_TRACE(by_signal ? "by a signal" : "at the end");
+        fs::remove(target);
+        sound_test::write_text(target, "mine");
+        const std::string failure = in_child([&] {
+            std::string reason;
+            if (!stand_in_sound_start_recording(target.string(), reason)) {
+                return reason;
+            }
+            play(L"\\Program Files\\Trovanel\\wav\\0.wav");
+            fs::remove(target);
+            if (mkfifo(target.c_str(), 0644) != 0) {
+                return std::string("no FIFO");
+            }
+            if (by_signal) {
+                stand_in_sound_keep_recording_on_signal();
+                return std::string();
+            }
+            RecordingEnd end = stand_in_sound_finish_recording();
+            return end.outcome == Recording::failed ? end.failure : std::string("kept");
+        });
+        if (!by_signal) {
+            EXPECT_NE(failure.find("is no longer a regular file"), std::string::npos) << failure;
+        }
+        EXPECT_EQ(fs::symlink_status(target).type(), fs::file_type::fifo);
+        EXPECT_EQ(temporary_files(root), std::vector<std::string>{});
+    }
+}
+
+// What dials ended by SIGKILL left: only this program's temporary names,
+// only regular files, only those unchanged for a minute, and never the
+// file of a recording that is still running (however long its pause).
+TEST_F(Sound, LeftoversOfKilledRecordingsAreRemoved) {
+    enum Kind { file, folder, link };
+    struct Leftover {
+        const char *name;
+        Kind kind;
+        int age_s;
+        bool removed;
+    };
+    const Leftover cases[] = {
+        {".trovanel-recording.a1B2c3", file, 120, true},
+        {".trovanel-recording.ZZZZZZ", file, 3600 * 24, true},
+        {".trovanel-recording.fresh1", file, 10, false},
+        {".trovanel-recording.short", file, 120, false},
+        {".trovanel-recording.a1B2c3d", file, 120, false},
+        {".trovanel-recording.a-b_c.", file, 120, false},
+        {"trovanel-recording.a1B2c3", file, 120, false},
+        {".trovanel-recording.a1B2c3.wav", file, 120, false},
+        {"dial.wav", file, 120, false},
+        {".trovanel-recording.folder", folder, 120, false},
+        {".trovanel-recording.link01", link, 120, false},
+    };
+    // A recording that runs beside them, in a pause that writes nothing.
+    Recording running;
+    std::string reason;
+    ASSERT_TRUE(running.open((root / "running.wav").string(), 8000, 1, reason)) << reason;
+    ASSERT_EQ(temporary_files(root).size(), 1u);
+    const std::string running_file = temporary_files(root)[0];
+    age(root / running_file, 120);
+    const fs::path linked = root / "linked.wav";
+    sound_test::write_text(linked, "what the link leads to");
+    age(linked, 120);
+    for (const Leftover &c : cases) {
+        const fs::path path = root / c.name;
+        if (c.kind == file) {
+            sound_test::write_text(path, "RIFF");
+        } else if (c.kind == folder) {
+            fs::create_directory(path);
+        } else {
+            fs::create_symlink(linked, path);
+        }
+        age(path, c.age_s);
+    }
+    ASSERT_TRUE(stand_in_sound_start_recording((root / "dial.wav").string(), reason)) << reason;
+    EXPECT_TRUE(play(L"\\Program Files\\Trovanel\\wav\\0.wav"));
+    RecordingEnd end = stand_in_sound_finish_recording();
+    EXPECT_EQ(end.leftovers_removed, 2u);
+    for (const Leftover &c : cases) {
+        EXPECT_EQ(fs::exists(fs::symlink_status(root / c.name)), !c.removed) << c.name;
+    }
+    EXPECT_TRUE(fs::exists(root / running_file)) << "the running recording's file";
+    EXPECT_EQ(read_text(linked), "what the link leads to");
+    EXPECT_EQ(running.close(), Recording::empty);
+}
+
+// AddressSanitizer's shadow memory does not live under an address space
+// limit: its build does not try one.
+#if !defined(__SANITIZE_ADDRESS__)
+// Lets the process map only spare_mb more megabytes than it has now.
+void limit_memory(long spare_mb) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    long size_kb = 0;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmSize:", 0) == 0) {
+            size_kb = std::atol(line.c_str() + 7);
+        }
+    }
+    struct rlimit limit;
+    getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(size_kb + spare_mb * 1024) * 1024;
+    setrlimit(RLIMIT_AS, &limit);
+}
+
+#endif
+
+// Without memory a tone fails and says why; a recording that cannot
+// convert a sound ends with its reason, and the tone it could not record
+// has still played.
+TEST_F(Sound, WithoutMemoryEveryFailureSaysWhy) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "no address space limit under AddressSanitizer";
+#else
+    // 50 s of 48 kHz stereo: 9.6 MB of samples to read.
+    write_wav(wav / "long.wav", 48000, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+              std::vector<int16_t>(50u * 48000u * 2u, 100));
+    // 8 s of 4 kHz mono, 64 kB, which becomes 6 MB in a 192 kHz stereo
+    // recording.
+    write_wav(wav / "low.wav", 4000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+              std::vector<int16_t>(8u * 4000u, 100));
+    const fs::path target = root / "dial.wav";
+    sound_test::write_text(target, "mine");
+    const std::string read = in_child([] {
+        play(L"\\Program Files\\Trovanel\\wav\\0.wav"); // ALSA set up before the limit
+        limit_memory(4);
+        const bool played = play(L"\\Program Files\\Trovanel\\wav\\long.wav");
+        return std::string(played ? "played" : "failed: ") + stand_in_sound_calls().back().failure;
+    });
+    EXPECT_EQ(read, "failed: not enough memory to read or play the sound");
+
+    const std::string recorded = in_child([&] {
+        std::string reason;
+        if (!stand_in_sound_start_recording(target.string(), reason, 192000, 2)) {
+            return "not started: " + reason;
+        }
+        play(L"\\Program Files\\Trovanel\\wav\\0.wav");
+        limit_memory(4);
+        const bool played = play(L"\\Program Files\\Trovanel\\wav\\low.wav");
+        RecordingEnd end = stand_in_sound_finish_recording();
+        return std::string(played ? "played; " : "failed; ") + end.failure;
+    });
+    EXPECT_EQ(recorded, "played; the recording to " + target.string() +
+                            " failed: not enough memory to convert a sound to its rate");
+    EXPECT_TRUE(read_text(target) == "mine") << "the target was replaced";
+    EXPECT_EQ(temporary_files(root), std::vector<std::string>{});
+#endif
 }
 
 } // namespace
