@@ -34,6 +34,7 @@ struct Work {
     Work &operator=(const Work &) = delete;
 };
 
+// One tool: its names, what it reads, and its steps.
 struct Tool {
     const char *name;  // its name on the command line (--tools) and in the rows
     const char *label; // its row's label in the Markdown tables
