@@ -7,7 +7,7 @@
 #include <vector>
 
 // The key names of the plain data set, in the order of their types in
-// plain_types (see conf_bench.cpp).
+// plain_types (see tables.cpp).
 extern const char *const plain_keys[16];
 // The five keys of every section of the sectioned data sets.
 extern const char *const location_keys[5];
