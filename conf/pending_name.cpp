@@ -52,8 +52,7 @@ namespace conf_internal {
 
 size_t pending_name(char *out, size_t room, const char *name, size_t length, unsigned long pid,
                     int attempt, size_t name_max) {
-    int written =
-        snprintf(out, room, "%.*s.~%lu.%d", static_cast<int>(length), name, pid, attempt);
+    int written = snprintf(out, room, "%.*s.~%lu.%d", static_cast<int>(length), name, pid, attempt);
     if (written < 0 || static_cast<size_t>(written) > name_max) {
         written = snprintf(out, room, ".~%lu.%d", pid, attempt);
     }
