@@ -162,15 +162,16 @@ CONF_API int conf_fetch_buffer(const char *data, size_t size, const char *buffer
  * Only a missing file or a regular one is replaced: a device node, a FIFO,
  * a socket, a folder, a link that leads to nothing or round in a circle is
  * refused with CONF_CREATE_FAILED (under the path given) before any file is
- * created, and so is a file that the caller may not write or that has no
- * write permission at all (on Windows: the read-only attribute), for root
- * too. The new file takes the old one's permissions (Windows: attributes)
- * and, where the process may give them, its owner and group. The new
- * content is written to a temporary file beside the one replaced,
- * "NAME.~PID.N" (or ".~PID.N" where that name would be too long), renamed
- * over it at the end; such files of that NAME (and of the short form) that
- * a killed save left, unchanged for a minute and of a process that is gone,
- * are removed by the next save into the folder. */
+ * created, and so is a file that the caller may not write or that no one
+ * has write permission for (0444: refused to root too, who may replace any
+ * other file; on Windows: the read-only attribute). The new file takes the
+ * old one's permissions (Windows: attributes) and, where the process may
+ * give them, its owner and group. The new content is written to a temporary
+ * file beside the one replaced, "NAME.~PID.N" (or ".~PID.N" where that name
+ * would be too long), renamed over it at the end; such files of that NAME
+ * (and of the short form) that a killed save left, unchanged for a minute
+ * and of a process that is gone, are removed by the next save into the
+ * folder. */
 CONF_API int conf_save(const char *path, const ConfParam *table, ConfLayout layout, int count);
 
 /* conf_save's writer to an open stream, from where it stands (flushed, not
@@ -178,10 +179,10 @@ CONF_API int conf_save(const char *path, const ConfParam *table, ConfLayout layo
  * releases with free(), holding *size bytes and a terminating NUL that
  * *size leaves out (both null and 0 after a failure). The same refusals and
  * reports as conf_save's table checks, under the file name `name` (null:
- * "<stream>") or "<buffer>"; a null stream, data or size is
- * CONF_CREATE_FAILED, a failed write CONF_CREATE_FAILED, memory that runs
- * out CONF_NO_MEMORY. What either writes is what conf_save writes to a
- * file (a stream in text mode may change its line ends). */
+ * "<stream>") or "<buffer>"; a null stream, data or size and a failed
+ * write are CONF_CREATE_FAILED, memory that runs out CONF_NO_MEMORY. What
+ * either writes is what conf_save writes to a file (a stream in text mode
+ * may change its line ends). */
 CONF_API int conf_save_stream(FILE *stream, const char *name, const ConfParam *table,
                               ConfLayout layout, int count);
 CONF_API int conf_save_buffer(char **data, size_t *size, const ConfParam *table, ConfLayout layout,

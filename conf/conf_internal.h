@@ -347,9 +347,9 @@ typedef struct PendingFile {
 } PendingFile;
 /* CONF_OK, or CONF_NO_MEMORY / CONF_CREATE_FAILED with nothing left behind. */
 ConfError pending_file_open(PendingFile *file, const char *target);
-/* Flushes, closes and renames over the target, which must still be missing
- * or a regular file; on any failure removes the temporary file. 0 on
- * success, -1 on failure. */
+/* Flushes, closes and renames over the target, which must be missing or a
+ * replaceable file at that moment too; on any failure removes the temporary
+ * file. 0 on success, -1 on failure. */
 int pending_file_commit(PendingFile *file, const char *target);
 void pending_file_abort(PendingFile *file);
 

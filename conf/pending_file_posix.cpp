@@ -280,12 +280,12 @@ int pending_file_commit(PendingFile *file, const char *target) {
     bool closed = fclose(file->stream) == 0;
     file->stream = nullptr;
     const char *replaced = file->final_path != nullptr ? file->final_path : target;
-    // What is there now is looked at again, right before the rename: it may
-    // have been swapped for something else while the file was written.
-    struct stat now;
-    bool still_replaceable =
-        lstat(replaced, &now) != 0 ? errno == ENOENT : replaceable(replaced, &now);
-    if (!written || !closed || !still_replaceable || rename(file->temp_path, replaced) != 0) {
+    // The target is looked at again right before the rename: it may have
+    // been swapped for something else while the file was written.
+    struct stat at_rename;
+    bool replaceable_at_rename =
+        lstat(replaced, &at_rename) != 0 ? errno == ENOENT : replaceable(replaced, &at_rename);
+    if (!written || !closed || !replaceable_at_rename || rename(file->temp_path, replaced) != 0) {
         pending_file_abort(file);
         return -1;
     }

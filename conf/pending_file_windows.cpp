@@ -202,8 +202,8 @@ int pending_file_commit(PendingFile *file, const char *target) {
         FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file->stream))));
     bool closed = fclose(file->stream) == 0;
     file->stream = nullptr;
-    // What is there now is looked at again, right before the move: it may
-    // have been swapped for something else while the file was written.
+    // The target is looked at again right before the move: it may have been
+    // swapped for something else while the file was written.
     bool exists = false;
     DWORD attributes = 0;
     if (!written || !closed || replaceable_target(target, &exists, &attributes) != CONF_OK ||
