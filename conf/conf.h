@@ -157,8 +157,36 @@ CONF_API int conf_fetch_buffer(const char *data, size_t size, const char *buffer
  * kinds of quote (no quoting brings those back unchanged). A per-section
  * boolean that its section never set (-1) is left out of that section, so
  * it loads back unset. Other failures: CONF_NO_MEMORY, and CONF_CREATE_FAILED
- * for a file that cannot be created, written or put in place. */
+ * for a file that cannot be created, written or put in place.
+ *
+ * Only a missing file or a regular one is replaced: a device node, a FIFO,
+ * a socket, a folder, a link that leads to nothing or round in a circle is
+ * refused with CONF_CREATE_FAILED (under the path given) before any file is
+ * created, and so is a file that the caller may not write or that no one
+ * has write permission for (0444: refused to root too, who may replace any
+ * other file; on Windows: the read-only attribute). The new file takes the
+ * old one's permissions (Windows: attributes) and, where the process may
+ * give them, its owner and group. The new content is written to a temporary
+ * file beside the one replaced, "NAME.~PID.N" (or ".~PID.N" where that name
+ * would be too long), renamed over it at the end; such files of that NAME
+ * (and of the short form) that a killed save left, unchanged for a minute
+ * and of a process that is gone, are removed by the next save into the
+ * folder. */
 CONF_API int conf_save(const char *path, const ConfParam *table, ConfLayout layout, int count);
+
+/* conf_save's writer to an open stream, from where it stands (flushed, not
+ * closed), and to memory: *data receives a heap block that the caller
+ * releases with free(), holding *size bytes and a terminating NUL that
+ * *size leaves out (both null and 0 after a failure). The same refusals and
+ * reports as conf_save's table checks, under the file name `name` (null:
+ * "<stream>") or "<buffer>"; a null stream, data or size and a failed
+ * write are CONF_CREATE_FAILED, memory that runs out CONF_NO_MEMORY. What
+ * either writes is what conf_save writes to a file (a stream in text mode
+ * may change its line ends). */
+CONF_API int conf_save_stream(FILE *stream, const char *name, const ConfParam *table,
+                              ConfLayout layout, int count);
+CONF_API int conf_save_buffer(char **data, size_t *size, const ConfParam *table, ConfLayout layout,
+                              int count);
 
 /* Converts text to the named parameter's type and stores it (into the
  * element of `section` in the sectioned layout). Returns 0, or -1 after a
@@ -176,7 +204,8 @@ CONF_API int conf_add_section(const ConfParam *table, const char *name);
 CONF_API int conf_section_index(const char *name);
 
 /* Name of section `section`, or null when out of range. The text belongs to
- * the library and stays valid until the section list is next replaced. */
+ * the library and stays valid until the section list is next replaced or
+ * cleared. */
 CONF_API const char *conf_section_name(int section);
 
 /* Installs the handler for later reports; null restores conf_report_error. */
@@ -187,6 +216,10 @@ CONF_API void conf_report_error(ConfError code, const char *file, int line, cons
 
 /* Number of sections in the section list; written only by the library. */
 extern CONF_API int section_count;
+
+/* Empties the section list: section_count becomes 0 and the names are
+ * released (the per-section arrays are the caller's and stay as they are). */
+CONF_API void conf_clear_sections(void);
 
 #ifdef __cplusplus
 }

@@ -20,6 +20,32 @@ typedef enum TokenKind CONF_ENUM_BASE {
     TOKEN_SECTION = 2
 } TokenKind;
 
+/* Where a bare token ends, the one statement of the rule: the tokenizer
+ * cuts by it and the writer quotes (or refuses) by it. Every kind ends at
+ * the end of the text, a blank, a tab or '#'; a name also at '=', a section
+ * name also at ']'. */
+enum : unsigned char { BARE_ENDS_ANY = 1, BARE_ENDS_NAME = 2, BARE_ENDS_SECTION = 4 };
+struct BareEnds {
+    unsigned char of[256];
+    constexpr BareEnds() : of{} {
+        of[0] = of[static_cast<unsigned char>(' ')] = of[static_cast<unsigned char>('\t')] =
+            of[static_cast<unsigned char>('#')] = BARE_ENDS_ANY;
+        of[static_cast<unsigned char>('=')] = BARE_ENDS_NAME;
+        of[static_cast<unsigned char>(']')] = BARE_ENDS_SECTION;
+    }
+};
+inline constexpr BareEnds bare_ends{};
+/* The marks of bare_ends that end a token of `kind`. */
+constexpr unsigned char bare_end_mask(TokenKind kind) {
+    return kind == TOKEN_NAME      ? BARE_ENDS_ANY | BARE_ENDS_NAME
+           : kind == TOKEN_SECTION ? BARE_ENDS_ANY | BARE_ENDS_SECTION
+                                   : BARE_ENDS_ANY;
+}
+/* The same characters but the end of the text, for strcspn. */
+constexpr const char *bare_end_set(TokenKind kind) {
+    return kind == TOKEN_NAME ? " \t#=" : kind == TOKEN_SECTION ? " \t#]" : " \t#";
+}
+
 /* --- allocation --------------------------------------------------------- */
 /* Every allocation of the library goes through these, so that tests can
  * make any one of them fail. What they return is released with free(). */
@@ -308,7 +334,12 @@ int fetch_line(ConfReader *reader, const char *first, const ConfParam *table, in
  * it only when every write has succeeded. The temporary name fits the
  * folder whatever the target's length. Where the system has symbolic
  * links, a target that is one stays a link: the file it leads to is the one
- * replaced, in that file's folder, and a link to nothing is refused. */
+ * replaced, in that file's folder, and a link to nothing is refused. What
+ * is replaced must be missing or a regular file that the caller may write
+ * (and that has a write permission at all); the new file takes its
+ * permissions and, where the process may give them, its owner and group.
+ * Opening first removes the temporary files that killed saves left in the
+ * folder (see pending_name_parse). */
 typedef struct PendingFile {
     FILE *stream;
     char *temp_path;
@@ -316,10 +347,27 @@ typedef struct PendingFile {
 } PendingFile;
 /* CONF_OK, or CONF_NO_MEMORY / CONF_CREATE_FAILED with nothing left behind. */
 ConfError pending_file_open(PendingFile *file, const char *target);
-/* Flushes, closes and renames over the target; on any failure removes the
- * temporary file. 0 on success, -1 on failure. */
+/* Flushes, closes and renames over the target, which must be missing or a
+ * replaceable file at that moment too; on any failure removes the temporary
+ * file. 0 on success, -1 on failure. */
 int pending_file_commit(PendingFile *file, const char *target);
 void pending_file_abort(PendingFile *file);
+
+/* The temporary file of a save is named after the file it replaces,
+ * "NAME.~PID.N" (PID the saving process, N the attempt, 0 to
+ * PENDING_ATTEMPTS - 1), or ".~PID.N" where that would be longer than
+ * `name_max` bytes. Writes the name for the `length` bytes of `name` into
+ * `out` (room bytes) and returns its length, or 0 when it does not fit. */
+enum { PENDING_ATTEMPTS = 100 };
+size_t pending_name(char *out, size_t room, const char *name, size_t length, unsigned long pid,
+                    int attempt, size_t name_max);
+/* 1 when `entry` (a name in a folder) is in either form the name of a
+ * temporary file for a target of the name `name` (not the target itself),
+ * with the PID in *pid; 0 otherwise. */
+int pending_name_parse(const char *entry, const char *name, unsigned long *pid);
+/* A temporary file at least this old (seconds since its last change) whose
+ * process is gone is what a killed save left behind. */
+enum { PENDING_LEFTOVER_AGE = 60 };
 
 } // namespace conf_internal
 

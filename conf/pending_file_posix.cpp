@@ -6,14 +6,24 @@
 // A target that is a symbolic link stays a link: the file it leads to
 // (over every link of a chain) is the one replaced, through a temporary
 // file in that file's own folder. A link that leads to nothing is refused.
+//
+// Only a regular file is replaced: a rename over a device node, a FIFO or
+// a socket would put a plain file in its place. And only one the caller may
+// write (faccessat with the effective IDs, so root may, as the system lets
+// it) that has a write permission at all: a file without one (0444) is
+// meant to be kept as it is, even by root.
 #include "conf_internal.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 using namespace conf_internal;
@@ -24,6 +34,8 @@ namespace {
 const int max_links = 40;
 // The name of a file on most file systems, when the folder does not say.
 const long usual_name_max = 255;
+// The longest ".~PID.N" and its terminator.
+const size_t pending_suffix_room = 32;
 
 // Where the file name begins in path: after its last '/'.
 size_t name_start(const char *path) {
@@ -69,24 +81,27 @@ char *follow(const char *link_path, const char *text) {
 }
 
 // The file that saving to target replaces. *final is null when that is
-// the target itself (no link; a missing target is created), else the path
-// of the file the links lead to. CONF_CREATE_FAILED for a link that leads
-// to nothing (or round in a circle).
-ConfError final_target(const char *target, char **final) {
+// the target itself, else the path of the file the links lead to; *status
+// is that file's, and *exists false when the target is missing (it is
+// created). CONF_CREATE_FAILED for a link that leads to nothing (or round in
+// a circle), and for a target that cannot be looked at.
+ConfError final_target(const char *target, char **final, struct stat *status, bool *exists) {
     *final = nullptr;
+    *exists = false;
     char *followed = nullptr;
     const char *path = target;
     for (int links = 0;; ++links) {
-        struct stat status;
-        if (lstat(path, &status) != 0) {
-            if (followed == nullptr) {
-                return CONF_OK; // created, or refused by the open
-            }
+        if (lstat(path, status) != 0) {
+            // A missing target is created; a missing file behind a link is
+            // not.
+            ConfError result =
+                errno == ENOENT && followed == nullptr ? CONF_OK : CONF_CREATE_FAILED;
             free(followed);
-            return CONF_CREATE_FAILED;
+            return result;
         }
-        if (!S_ISLNK(status.st_mode)) {
+        if (!S_ISLNK(status->st_mode)) {
             *final = followed;
+            *exists = true;
             return CONF_OK;
         }
         if (links == max_links) {
@@ -94,7 +109,7 @@ ConfError final_target(const char *target, char **final) {
             return CONF_CREATE_FAILED;
         }
         ConfError error = CONF_OK;
-        char *text = read_link(path, status.st_size, &error);
+        char *text = read_link(path, status->st_size, &error);
         if (text == nullptr) {
             free(followed);
             return error;
@@ -110,6 +125,102 @@ ConfError final_target(const char *target, char **final) {
     }
 }
 
+// True for a file (no link) that a save may replace: a regular file that
+// the caller may write and that has a write permission at all.
+bool replaceable(const char *path, const struct stat *status) {
+    return S_ISREG(status->st_mode) && (status->st_mode & 0222) != 0 &&
+           faccessat(AT_FDCWD, path, W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// True unless pid is a process that is gone (one of another user's counts
+// as running).
+bool process_running(unsigned long pid) {
+    if (pid == 0 || pid > static_cast<unsigned long>(INT32_MAX)) {
+        return false;
+    }
+    return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+// Removes from `folder` ("" for the current one) the temporary files that
+// killed saves of a file named `name` left: regular files of the pattern
+// that have not changed for PENDING_LEFTOVER_AGE seconds and whose process
+// is gone. What cannot be looked at or removed stays.
+void remove_leftovers(const char *folder, const char *name) {
+    DIR *dir = opendir(folder[0] != '\0' ? folder : ".");
+    if (dir == nullptr) {
+        return;
+    }
+    const time_t now = time(nullptr);
+    const int fd = dirfd(dir);
+    for (const dirent *entry = readdir(dir); entry != nullptr; entry = readdir(dir)) {
+        unsigned long pid = 0;
+        struct stat status;
+        if (pending_name_parse(entry->d_name, name, &pid) &&
+            fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(status.st_mode) && now - status.st_mtime >= PENDING_LEFTOVER_AGE &&
+            !process_running(pid)) {
+            unlinkat(fd, entry->d_name, 0);
+        }
+    }
+    closedir(dir);
+}
+
+// Gives the new file at fd the old one's owner and group where the process
+// may (else its group alone, else neither), then its permissions; after a
+// change of owner, since that clears the set-ID bits.
+bool take_over(int fd, const struct stat *old) {
+    if (fchown(fd, old->st_uid, old->st_gid) != 0) {
+        if (errno != EPERM) {
+            return false;
+        }
+        if (fchown(fd, static_cast<uid_t>(-1), old->st_gid) != 0 && errno != EPERM) {
+            return false;
+        }
+    }
+    return fchmod(fd, old->st_mode & 07777) == 0;
+}
+
+// Creates the temporary file beside `replaced` under the first free name,
+// in file->temp_path (the folder's part already there, `name` bytes of
+// `room`). The file descriptor, or -1.
+int create_pending(PendingFile *file, const char *replaced, size_t name, size_t room, bool exists,
+                   const struct stat *old) {
+    long name_max = pathconf(name > 0 ? file->temp_path : ".", _PC_NAME_MAX);
+    if (name_max <= 0) {
+        name_max = usual_name_max;
+    }
+    remove_leftovers(file->temp_path, replaced + name);
+    const auto pid = static_cast<unsigned long>(getpid());
+    int fd = -1;
+    for (int attempt = 0; attempt < PENDING_ATTEMPTS && fd < 0; ++attempt) {
+        if (pending_name(file->temp_path + name, room - name, replaced + name,
+                         strlen(replaced + name), pid, attempt,
+                         static_cast<size_t>(name_max)) == 0) {
+            return -1;
+        }
+        // A new file gets 0666 before the umask, as fopen would create it;
+        // a replacement starts private and takes the old file's permissions.
+        fd = open(file->temp_path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  exists ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST) {
+            return -1;
+        }
+    }
+    if (fd >= 0 && exists && !take_over(fd, old)) {
+        close(fd);
+        unlink(file->temp_path);
+        return -1;
+    }
+    return fd;
+}
+
+void release_paths(PendingFile *file) {
+    free(file->temp_path);
+    free(file->final_path);
+    file->temp_path = nullptr;
+    file->final_path = nullptr;
+}
+
 } // namespace
 
 namespace conf_internal {
@@ -118,57 +229,35 @@ ConfError pending_file_open(PendingFile *file, const char *target) {
     file->stream = nullptr;
     file->temp_path = nullptr;
     file->final_path = nullptr;
-    ConfError resolved = final_target(target, &file->final_path);
+    struct stat old;
+    bool exists = false;
+    ConfError resolved = final_target(target, &file->final_path, &old, &exists);
     if (resolved != CONF_OK) {
         return resolved;
     }
     const char *replaced = file->final_path != nullptr ? file->final_path : target;
+    if (exists && !replaceable(replaced, &old)) {
+        release_paths(file);
+        return CONF_CREATE_FAILED;
+    }
     size_t length = strlen(replaced);
     size_t name = name_start(replaced);
-    const size_t suffix = 32; // ".~" + pid + "." + attempt
-    file->temp_path = static_cast<char *>(conf_malloc(length + suffix));
+    size_t room = length + pending_suffix_room;
+    file->temp_path = static_cast<char *>(conf_malloc(room));
     if (file->temp_path == nullptr) {
-        free(file->final_path);
-        file->final_path = nullptr;
+        release_paths(file);
         return CONF_NO_MEMORY;
     }
-    // The temporary file is named after the target, "NAME.~PID.N", unless
-    // that is longer than a name may be in the folder: then ".~PID.N".
     memcpy(file->temp_path, replaced, name);
     file->temp_path[name] = '\0';
-    long name_max = pathconf(name > 0 ? file->temp_path : ".", _PC_NAME_MAX);
-    if (name_max <= 0) {
-        name_max = usual_name_max;
-    }
-    struct stat existing;
-    bool keep_mode = stat(replaced, &existing) == 0 && S_ISREG(existing.st_mode);
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        long pid = static_cast<long>(getpid());
-        int written =
-            snprintf(file->temp_path, length + suffix, "%s.~%ld.%d", replaced, pid, attempt);
-        if (written < 0 || static_cast<size_t>(written) - name > static_cast<size_t>(name_max)) {
-            snprintf(file->temp_path + name, length + suffix - name, ".~%ld.%d", pid, attempt);
-        }
-        // 0666 before the umask, as fopen would create a new file.
-        fd = open(file->temp_path, O_WRONLY | O_CREAT | O_EXCL, 0666);
-        if (fd < 0 && errno != EEXIST) {
-            break;
-        }
-    }
-    if (fd >= 0 && keep_mode) {
-        fchmod(fd, existing.st_mode & 07777);
-    }
+    int fd = create_pending(file, replaced, name, room, exists, &old);
     file->stream = fd >= 0 ? fdopen(fd, "w") : nullptr;
     if (file->stream == nullptr) {
         if (fd >= 0) {
             close(fd);
             unlink(file->temp_path);
         }
-        free(file->temp_path);
-        free(file->final_path);
-        file->temp_path = nullptr;
-        file->final_path = nullptr;
+        release_paths(file);
         return CONF_CREATE_FAILED;
     }
     return CONF_OK;
@@ -181,11 +270,8 @@ void pending_file_abort(PendingFile *file) {
     }
     if (file->temp_path != nullptr) {
         unlink(file->temp_path);
-        free(file->temp_path);
-        file->temp_path = nullptr;
     }
-    free(file->final_path);
-    file->final_path = nullptr;
+    release_paths(file);
 }
 
 int pending_file_commit(PendingFile *file, const char *target) {
@@ -194,14 +280,16 @@ int pending_file_commit(PendingFile *file, const char *target) {
     bool closed = fclose(file->stream) == 0;
     file->stream = nullptr;
     const char *replaced = file->final_path != nullptr ? file->final_path : target;
-    if (!written || !closed || rename(file->temp_path, replaced) != 0) {
+    // The target is looked at again right before the rename: it may have
+    // been swapped for something else while the file was written.
+    struct stat at_rename;
+    bool replaceable_at_rename =
+        lstat(replaced, &at_rename) != 0 ? errno == ENOENT : replaceable(replaced, &at_rename);
+    if (!written || !closed || !replaceable_at_rename || rename(file->temp_path, replaced) != 0) {
         pending_file_abort(file);
         return -1;
     }
-    free(file->temp_path);
-    free(file->final_path);
-    file->temp_path = nullptr;
-    file->final_path = nullptr;
+    release_paths(file);
     return 0;
 }
 } // namespace conf_internal

@@ -194,6 +194,12 @@ extern "C" CONF_API int conf_add_section(const ConfParam *table, const char *nam
     return section_count;
 }
 
+extern "C" CONF_API void conf_clear_sections(void) {
+    release_names();
+    section_count = 0;
+    list_distinct = true;
+}
+
 extern "C" CONF_API int conf_section_index(const char *name) {
     if (name == nullptr) {
         return -1;

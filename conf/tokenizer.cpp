@@ -7,32 +7,6 @@
 using namespace conf_internal;
 
 namespace {
-// Which characters end a bare token: every kind ends at the end of the
-// line, a blank or '#'; a name also at '=', a section name also at ']'.
-enum : unsigned char { ends_any = 1, ends_name = 2, ends_section = 4 };
-
-struct EndTable {
-    unsigned char of[256] = {};
-    EndTable() {
-        of[0] = of[static_cast<unsigned char>(' ')] = of[static_cast<unsigned char>('\t')] =
-            of[static_cast<unsigned char>('#')] = ends_any;
-        of[static_cast<unsigned char>('=')] = ends_name;
-        of[static_cast<unsigned char>(']')] = ends_section;
-    }
-};
-const EndTable end_table;
-
-unsigned char end_mask(TokenKind kind) {
-    switch (kind) {
-    case TOKEN_NAME:
-        return ends_any | ends_name;
-    case TOKEN_SECTION:
-        return ends_any | ends_section;
-    default:
-        return ends_any;
-    }
-}
-
 bool known_kind(TokenKind kind) {
     return kind == TOKEN_NAME || kind == TOKEN_VALUE || kind == TOKEN_SECTION;
 }
@@ -54,15 +28,15 @@ bool scan_token(const char *text, TokenKind kind, const char **start, const char
     // Most tokens are short and end within the first characters; a long
     // one is searched on by the C library, which looks at many characters
     // at a time.
-    const unsigned char mask = end_mask(kind);
+    const unsigned char mask = bare_end_mask(kind);
     const char *p = text;
     for (int i = 0; i < 32; ++i, ++p) {
-        if ((end_table.of[static_cast<unsigned char>(*p)] & mask) != 0) {
+        if ((bare_ends.of[static_cast<unsigned char>(*p)] & mask) != 0) {
             break;
         }
     }
-    if ((end_table.of[static_cast<unsigned char>(*p)] & mask) == 0) {
-        p += strcspn(p, kind == TOKEN_NAME ? " \t#=" : kind == TOKEN_SECTION ? " \t#]" : " \t#");
+    if ((bare_ends.of[static_cast<unsigned char>(*p)] & mask) == 0) {
+        p += strcspn(p, bare_end_set(kind));
     }
     *start = text;
     *end = p;

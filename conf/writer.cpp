@@ -1,11 +1,14 @@
-// Writing a parameter table in the format the loader reads.
+// Writing a parameter table in the format the loader reads, to a file, a
+// stream or memory: one writer behind the three (the file is a stream on a
+// pending file).
 //
 // Lines are put together in a buffer of the writer's own and handed to the
 // stream a large block at a time: a table of many sections is hundreds of
 // thousands of short lines, and formatting each through the C library's
-// streams would cost more than everything else the save does. Integers are
-// written here; floating values go through the C library's "%f", whose
-// fixed notation with six decimals is the format's form for them.
+// streams would cost more than everything else the save does. Memory is
+// written in place, in a block that doubles. Integers are written here;
+// floating values go through the C library's "%f", whose fixed notation
+// with six decimals is the format's form for them.
 #include "conf_internal.h"
 
 #include <stdint.h>
@@ -23,22 +26,27 @@ enum : unsigned char {
     has_line_feed = 1,
     has_double_quote = 2,
     has_single_quote = 4,
-    has_bare_end = 8, // a blank, a tab or '#': it must be quoted
-    has_close_bracket = 16
+    has_bare_end = 8,      // ends any bare token (bare_ends): it must be quoted
+    has_close_bracket = 16 // ends a bare section name only
 };
 
 struct TextTable {
-    unsigned char of[256] = {};
-    TextTable() {
+    unsigned char of[256];
+    constexpr TextTable() : of{} {
+        // The scan stops at the terminator, so it marks nothing.
+        for (int c = 1; c < 256; ++c) {
+            if ((bare_ends.of[c] & BARE_ENDS_ANY) != 0) {
+                of[c] = has_bare_end;
+            } else if ((bare_ends.of[c] & BARE_ENDS_SECTION) != 0) {
+                of[c] = has_close_bracket;
+            }
+        }
         of[static_cast<unsigned char>('\n')] = has_line_feed;
         of[static_cast<unsigned char>('"')] = has_double_quote;
         of[static_cast<unsigned char>('\'')] = has_single_quote;
-        of[static_cast<unsigned char>(' ')] = of[static_cast<unsigned char>('\t')] =
-            of[static_cast<unsigned char>('#')] = has_bare_end;
-        of[static_cast<unsigned char>(']')] = has_close_bracket;
     }
 };
-const TextTable text_table;
+constexpr TextTable text_table;
 
 // The marks of every character of text, and its length in *length.
 unsigned scan_text(const char *text, size_t *length) {
@@ -79,13 +87,19 @@ char quote_for(const char *text, unsigned marks, TokenKind kind) {
 }
 
 // Parameter names are written bare, so they may hold nothing that ends a
-// bare name or starts a quoted one, a comment or (sectioned) a header.
+// bare name or a line, nor start a quoted one or (sectioned) a header.
 bool unwritable_name(const char *name, ConfLayout layout) {
-    if (name == nullptr || strpbrk(name, " \t#=\n") != nullptr || name[0] == '"' ||
-        name[0] == '\'') {
+    if (name == nullptr || name[0] == '"' || name[0] == '\'' ||
+        (layout == CONF_SECTIONED && name[0] == '[')) {
         return true;
     }
-    return layout == CONF_SECTIONED && name[0] == '[';
+    const unsigned char mask = bare_end_mask(TOKEN_NAME);
+    for (const char *p = name; *p != '\0'; ++p) {
+        if (*p == '\n' || (bare_ends.of[static_cast<unsigned char>(*p)] & mask) != 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 template <typename T> T element(const ConfParam *entry, ConfLayout layout, int section) {
@@ -178,17 +192,21 @@ int validate(const char *path, const ConfParam *table, ConfLayout layout, int co
     return 0;
 }
 
-// The lines being written, gathered into blocks for the stream. A write
-// that fails sets `failed`; everything after it is dropped.
+// Where the lines go: into a block of the writer's own that is handed to a
+// stream whenever it is full, or into memory that grows to hold them all.
+// A write that fails sets `failed` (and `out_of_memory` when memory ran
+// out); everything after it is dropped.
 struct Output {
-    FILE *stream;
-    bool failed;
+    FILE *stream; // null: memory
+    char *block;  // the stream's block, or the memory written so far
+    size_t limit; // bytes that `block` may hold (memory: one more for a NUL)
     size_t used;
+    bool failed;
+    bool out_of_memory;
     // The lengths of the table's first names, measured once for all
     // sections; a longer table measures the rest at every line.
     const ConfParam *table;
     size_t name_lengths[64];
-    char block[64 * 1024];
 
     size_t name_length(const ConfParam *entry) const {
         auto index = static_cast<size_t>(entry - table);
@@ -196,26 +214,59 @@ struct Output {
                                                                     : strlen(entry->name);
     }
 
+    // Hands the block to the stream.
     void flush() {
         if (!failed && used > 0 && fwrite(block, 1, used, stream) != used) {
             failed = true;
         }
         used = 0;
     }
+    // Memory: room for `length` more bytes, or false.
+    bool grow(size_t length) {
+        size_t wanted = limit + 1;
+        while (wanted - 1 - used < length) {
+            if (wanted > SIZE_MAX / 2) {
+                wanted = 0;
+                break;
+            }
+            wanted *= 2;
+        }
+        auto *grown = wanted > 0 ? static_cast<char *>(conf_realloc(block, wanted)) : nullptr;
+        if (grown == nullptr) {
+            failed = true;
+            out_of_memory = true;
+            return false;
+        }
+        block = grown;
+        limit = wanted - 1;
+        return true;
+    }
     void put(const char *text, size_t length) {
-        if (length > sizeof block - used) {
-            flush();
-            if (length > sizeof block) {
-                failed = failed || fwrite(text, 1, length, stream) != length;
-                return;
+        if (length > limit - used) {
+            if (stream == nullptr) {
+                if (!grow(length)) {
+                    return;
+                }
+            } else {
+                flush();
+                if (length > limit) {
+                    failed = failed || fwrite(text, 1, length, stream) != length;
+                    return;
+                }
             }
         }
         memcpy(block + used, text, length);
         used += length;
     }
     void put(char c) {
-        if (used == sizeof block) {
-            flush();
+        if (used == limit) {
+            if (stream == nullptr) {
+                if (!grow(1)) {
+                    return;
+                }
+            } else {
+                flush();
+            }
         }
         block[used++] = c;
     }
@@ -350,38 +401,8 @@ void put_sectioned(Output *out, const ConfParam *table, int count) {
     }
 }
 
-} // namespace
-
-namespace conf_internal {
-
-extern "C" CONF_API int conf_save(const char *path, const ConfParam *table, ConfLayout layout,
-                                  int count) {
-    if (layout != CONF_PLAIN && layout != CONF_SECTIONED) {
-        conf_report(CONF_INTERNAL_ERROR, path, 0, nullptr);
-        return -1;
-    }
-    if (path == nullptr) {
-        conf_report(CONF_CREATE_FAILED, "", 0, nullptr);
-        return -1;
-    }
-    if (validate(path, table, layout, count) != 0) {
-        return -1;
-    }
-    auto *out = static_cast<Output *>(conf_malloc(sizeof(Output)));
-    if (out == nullptr) {
-        conf_report(CONF_NO_MEMORY, path, 0, nullptr);
-        return -1;
-    }
-    PendingFile file = {nullptr, nullptr, nullptr};
-    ConfError opened = pending_file_open(&file, path);
-    if (opened != CONF_OK) {
-        free(out);
-        conf_report(opened, path, 0, nullptr);
-        return -1;
-    }
-    out->stream = file.stream;
-    out->failed = false;
-    out->used = 0;
+// The lines of the (validated) table, to out.
+void put_table(Output *out, const ConfParam *table, ConfLayout layout, int count) {
     out->table = table;
     for (size_t i = 0;
          i < sizeof out->name_lengths / sizeof out->name_lengths[0] && table[i].type != PARAM_END;
@@ -393,18 +414,121 @@ extern "C" CONF_API int conf_save(const char *path, const ConfParam *table, Conf
     } else {
         put_sectioned(out, table, count);
     }
-    out->flush();
-    bool failed = out->failed;
-    free(out);
-    if (failed) {
-        pending_file_abort(&file);
+}
+
+// The stream forms write through a block of this size.
+const size_t stream_block_size = 64 * 1024;
+// Memory starts with this much room and doubles.
+const size_t buffer_start_size = 4 * 1024;
+
+// What every form checks before it writes: the layout, that there is a
+// destination, and the table. 0, or -1 after the report, under `file`.
+int check_save(const char *file, bool destination, const ConfParam *table, ConfLayout layout,
+               int count) {
+    if (layout != CONF_PLAIN && layout != CONF_SECTIONED) {
+        conf_report(CONF_INTERNAL_ERROR, file, 0, nullptr);
+        return -1;
+    }
+    if (!destination) {
+        conf_report(CONF_CREATE_FAILED, file, 0, nullptr);
+        return -1;
+    }
+    return validate(file, table, layout, count);
+}
+
+// The writer of both stream forms: the checked table to stream through
+// `block` (stream_block_size bytes). False when a write failed.
+bool put_to_stream(FILE *stream, char *block, const ConfParam *table, ConfLayout layout,
+                   int count) {
+    Output out = {stream, block, stream_block_size, 0, false, false, nullptr, {}};
+    put_table(&out, table, layout, count);
+    out.flush();
+    return !out.failed;
+}
+
+} // namespace
+
+namespace conf_internal {
+
+extern "C" CONF_API int conf_save(const char *path, const ConfParam *table, ConfLayout layout,
+                                  int count) {
+    const char *file = path != nullptr ? path : "";
+    if (check_save(file, path != nullptr, table, layout, count) != 0) {
+        return -1;
+    }
+    auto *block = static_cast<char *>(conf_malloc(stream_block_size));
+    if (block == nullptr) {
+        conf_report(CONF_NO_MEMORY, path, 0, nullptr);
+        return -1;
+    }
+    PendingFile pending = {nullptr, nullptr, nullptr};
+    ConfError opened = pending_file_open(&pending, path);
+    if (opened != CONF_OK) {
+        free(block);
+        conf_report(opened, path, 0, nullptr);
+        return -1;
+    }
+    bool written = put_to_stream(pending.stream, block, table, layout, count);
+    free(block);
+    if (!written) {
+        pending_file_abort(&pending);
         conf_report(CONF_CREATE_FAILED, path, 0, nullptr);
         return -1;
     }
-    if (pending_file_commit(&file, path) != 0) {
+    if (pending_file_commit(&pending, path) != 0) {
         conf_report(CONF_CREATE_FAILED, path, 0, nullptr);
         return -1;
     }
+    return 0;
+}
+
+extern "C" CONF_API int conf_save_stream(FILE *stream, const char *name, const ConfParam *table,
+                                         ConfLayout layout, int count) {
+    const char *file = name != nullptr ? name : "<stream>";
+    if (check_save(file, stream != nullptr, table, layout, count) != 0) {
+        return -1;
+    }
+    auto *block = static_cast<char *>(conf_malloc(stream_block_size));
+    if (block == nullptr) {
+        conf_report(CONF_NO_MEMORY, file, 0, nullptr);
+        return -1;
+    }
+    bool written = put_to_stream(stream, block, table, layout, count);
+    free(block);
+    if (!written || fflush(stream) != 0) {
+        conf_report(CONF_CREATE_FAILED, file, 0, nullptr);
+        return -1;
+    }
+    return 0;
+}
+
+extern "C" CONF_API int conf_save_buffer(char **data, size_t *size, const ConfParam *table,
+                                         ConfLayout layout, int count) {
+    const char *file = "<buffer>";
+    if (data != nullptr) {
+        *data = nullptr;
+    }
+    if (size != nullptr) {
+        *size = 0;
+    }
+    if (check_save(file, data != nullptr && size != nullptr, table, layout, count) != 0) {
+        return -1;
+    }
+    auto *block = static_cast<char *>(conf_malloc(buffer_start_size));
+    if (block == nullptr) {
+        conf_report(CONF_NO_MEMORY, file, 0, nullptr);
+        return -1;
+    }
+    Output out = {nullptr, block, buffer_start_size - 1, 0, false, false, nullptr, {}};
+    put_table(&out, table, layout, count);
+    if (out.failed) {
+        free(out.block);
+        conf_report(out.out_of_memory ? CONF_NO_MEMORY : CONF_CREATE_FAILED, file, 0, nullptr);
+        return -1;
+    }
+    out.block[out.used] = '\0';
+    *data = out.block;
+    *size = out.used;
     return 0;
 }
 } // namespace conf_internal

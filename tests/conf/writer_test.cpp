@@ -465,4 +465,295 @@ TEST_F(Writer, RoundTripOfEveryType) {
     free(ratios_in);
 }
 
+// What conf_save writes to a file, and what the stream and memory forms give
+// for the same table.
+struct ThreeForms {
+    std::string file;
+    std::string stream;
+    std::string buffer;
+    size_t buffer_size = 0;
+};
+
+ThreeForms save_three_ways(const std::string &path, const ConfParam *table, ConfLayout layout,
+                           int count) {
+    ThreeForms forms;
+    EXPECT_EQ(conf_save(path.c_str(), table, layout, count), 0);
+    forms.file = read_file(path);
+    FILE *stream = tmpfile();
+    EXPECT_EQ(conf_save_stream(stream, "out", table, layout, count), 0);
+    forms.stream = std::string(static_cast<size_t>(ftell(stream)), '\0');
+    rewind(stream);
+    EXPECT_EQ(fread(&forms.stream[0], 1, forms.stream.size(), stream), forms.stream.size());
+    fclose(stream);
+    char *data = nullptr;
+    EXPECT_EQ(conf_save_buffer(&data, &forms.buffer_size, table, layout, count), 0);
+    if (data != nullptr) {
+        EXPECT_EQ(data[forms.buffer_size], '\0');
+        forms.buffer.assign(data, forms.buffer_size);
+        free(data);
+    }
+    return forms;
+}
+
+// One writer behind the three forms: the same bytes, for a small table, an
+// empty one, texts far past the writer's blocks and many sections.
+TEST_F(Writer, StreamAndBufferHoldWhatTheFileHolds) {
+    int flag = 0;
+    const char *text = "two words";
+    double ratio = -2.5;
+    StringListNode *items = make_list({"a", "it's", ""});
+    std::string huge(300000, 'h');
+    huge[150000] = '#';
+    const char *huge_text = huge.c_str();
+    const ConfParam plain[] = {{"flag", PARAM_BOOL, &flag},
+                               {"text", PARAM_STRING, &text},
+                               {"ratio", PARAM_DOUBLE, &ratio},
+                               {"items", PARAM_STRING_LIST, &items},
+                               {nullptr, PARAM_END, nullptr}};
+    const ConfParam long_text[] = {{"huge", PARAM_STRING, &huge_text},
+                                   {"text", PARAM_STRING, &text},
+                                   {nullptr, PARAM_END, nullptr}};
+    const ConfParam empty[] = {{nullptr, PARAM_END, nullptr}};
+
+    conf_clear_sections();
+    int *counts = nullptr;
+    char **names = nullptr;
+    const ConfParam sectioned[] = {{"count", PARAM_INT, &counts},
+                                   {"name", PARAM_STRING, &names},
+                                   {nullptr, PARAM_END, nullptr}};
+    for (int i = 0; i < 3000; ++i) {
+        ASSERT_EQ(conf_add_section(sectioned, ("section " + std::to_string(i)).c_str()), i + 1);
+        ASSERT_EQ(conf_store(sectioned, "count", std::to_string(i * 7).c_str(), CONF_SECTIONED, i),
+                  0);
+    }
+    ASSERT_EQ(conf_store(sectioned, "name", "first", CONF_SECTIONED, 0), 0);
+
+    struct Case {
+        const char *what;
+        const ConfParam *table;
+        ConfLayout layout;
+        int count;
+        size_t least; // bytes at least
+    } cases[] = {
+        {"every kind of line", plain, CONF_PLAIN, 0, 60},
+        {"nothing", empty, CONF_PLAIN, 0, 0},
+        {"no section", sectioned, CONF_SECTIONED, 0, 0},
+        {"a text past the blocks", long_text, CONF_PLAIN, 0, huge.size()},
+        {"many sections", sectioned, CONF_SECTIONED, 3000, 3000 * 30},
+    };
+    for (const Case &c : cases) {
+        ThreeForms forms = save_three_ways(path, c.table, c.layout, c.count);
+        EXPECT_GE(forms.file.size(), c.least) << c.what;
+        EXPECT_EQ(forms.stream, forms.file) << c.what;
+        EXPECT_EQ(forms.buffer, forms.file) << c.what;
+        EXPECT_EQ(forms.buffer_size, forms.file.size()) << c.what;
+    }
+    EXPECT_TRUE(reports().empty()) << describe(reports());
+
+    // What memory holds loads back as the file does.
+    char *data = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(conf_save_buffer(&data, &size, plain, CONF_PLAIN, 0), 0);
+    char *loaded = nullptr;
+    EXPECT_EQ(conf_fetch_buffer(data, size, nullptr, "text", &loaded, PARAM_STRING, CONF_PLAIN, 0,
+                                nullptr),
+              0);
+    EXPECT_STREQ(loaded, "two words");
+    free(loaded);
+    free(data);
+    free(names[0]);
+    free(names);
+    free(counts);
+    delete_list(items);
+}
+
+// The stream form writes from where the stream stands, and leaves it open
+// and flushed for the caller.
+TEST_F(Writer, StreamIsWrittenWhereItStandsAndLeftOpen) {
+    int a = 1;
+    const ConfParam table[] = {{"a", PARAM_INT, &a}, {nullptr, PARAM_END, nullptr}};
+    FILE *stream = fopen(path.c_str(), "w");
+    ASSERT_NE(stream, nullptr);
+    fputs("# before\n", stream);
+    ASSERT_EQ(conf_save_stream(stream, nullptr, table, CONF_PLAIN, 0), 0);
+    EXPECT_EQ(read_file(path), "# before\na\t= 1\n"); // flushed
+    fputs("# after\n", stream);
+    fclose(stream);
+    EXPECT_EQ(read_file(path), "# before\na\t= 1\n# after\n");
+    EXPECT_TRUE(reports().empty()) << describe(reports());
+}
+
+// Every refusal of the path form is made by the other two the same way:
+// one report with the same code and text, under the name they go by, and
+// nothing written (memory: nothing handed out).
+TEST_F(Writer, StreamAndBufferRefuseWhatTheFileRefuses) {
+    int value = 1;
+    const char *both_quotes = "it's \"x\"";
+    const ConfParam good[] = {{"value", PARAM_INT, &value}, {nullptr, PARAM_END, nullptr}};
+    const ConfParam bad_name[] = {{"a b", PARAM_INT, &value}, {nullptr, PARAM_END, nullptr}};
+    const ConfParam bad_text[] = {{"text", PARAM_STRING, &both_quotes},
+                                  {nullptr, PARAM_END, nullptr}};
+    const ConfParam bad_type[] = {{"x", static_cast<ParamType>(12), &value},
+                                  {nullptr, PARAM_END, nullptr}};
+    const ConfParam no_target[] = {{"value", PARAM_INT, nullptr}, {nullptr, PARAM_END, nullptr}};
+    conf_clear_sections();
+    struct Case {
+        const char *what;
+        const ConfParam *table;
+        int layout;
+        int count;
+        ConfError code;
+        std::optional<std::string> text;
+        bool named; // the report gives the destination's name (else "?")
+    } cases[] = {
+        {"a null table", nullptr, CONF_PLAIN, 0, CONF_INTERNAL_ERROR, std::nullopt, true},
+        {"a name with a blank", bad_name, CONF_PLAIN, 0, CONF_INTERNAL_ERROR, "a b", true},
+        {"a text with both quotes", bad_text, CONF_PLAIN, 0, CONF_INTERNAL_ERROR, "text", true},
+        {"a bad type", bad_type, CONF_PLAIN, 0, CONF_INTERNAL_ERROR, std::nullopt, false},
+        {"a null target", no_target, CONF_PLAIN, 0, CONF_INTERNAL_ERROR, "value", true},
+        {"a bad layout", good, 2, 0, CONF_INTERNAL_ERROR, std::nullopt, true},
+        {"a count past the list", good, CONF_SECTIONED, 1, CONF_INTERNAL_ERROR, std::nullopt, true},
+    };
+    for (const Case &c : cases) {
+        const auto layout = static_cast<ConfLayout>(c.layout);
+        write_file(path, "precious\n");
+        reports().clear();
+        EXPECT_EQ(conf_save(path.c_str(), c.table, layout, c.count), -1) << c.what;
+        FILE *stream = tmpfile();
+        EXPECT_EQ(conf_save_stream(stream, "named", c.table, layout, c.count), -1) << c.what;
+        EXPECT_EQ(ftell(stream), 0) << c.what;
+        fclose(stream);
+        char *data = reinterpret_cast<char *>(&value);
+        size_t size = 99;
+        EXPECT_EQ(conf_save_buffer(&data, &size, c.table, layout, c.count), -1) << c.what;
+        EXPECT_EQ(data, nullptr) << c.what;
+        EXPECT_EQ(size, 0u) << c.what;
+        EXPECT_EQ(read_file(path), "precious\n") << c.what;
+        ASSERT_EQ(reports().size(), 3u) << c.what << "\n" << describe(reports());
+        const char *names[] = {path.c_str(), "named", "<buffer>"};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(reports()[i].code, c.code) << c.what;
+            EXPECT_EQ(reports()[i].file, c.named ? names[i] : "?") << c.what;
+            EXPECT_EQ(reports()[i].line, 0) << c.what;
+            EXPECT_EQ(reports()[i].text, c.text) << c.what;
+        }
+    }
+
+    // No destination, and a stream that cannot be written.
+    reports().clear();
+    char *data = nullptr;
+    size_t size = 0;
+    EXPECT_EQ(conf_save_stream(nullptr, nullptr, good, CONF_PLAIN, 0), -1);
+    EXPECT_EQ(conf_save_buffer(nullptr, &size, good, CONF_PLAIN, 0), -1);
+    EXPECT_EQ(conf_save_buffer(&data, nullptr, good, CONF_PLAIN, 0), -1);
+    EXPECT_EQ(data, nullptr);
+    FILE *read_only = fopen(path.c_str(), "r");
+    ASSERT_NE(read_only, nullptr);
+    EXPECT_EQ(conf_save_stream(read_only, "read only", good, CONF_PLAIN, 0), -1);
+    fclose(read_only);
+    EXPECT_EQ(read_file(path), "precious\n");
+    ASSERT_EQ(reports().size(), 4u) << describe(reports());
+    const char *files[] = {"<stream>", "<buffer>", "<buffer>", "read only"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(reports()[i].code, CONF_CREATE_FAILED) << files[i];
+        EXPECT_EQ(reports()[i].file, files[i]);
+    }
+}
+
+// Clearing the section list: no sections, no names, nothing to write; the
+// caller's arrays stay theirs; sections added afterwards start again at 0.
+TEST_F(Writer, ClearingTheSectionList) {
+    int *counts = nullptr;
+    const ConfParam table[] = {{"count", PARAM_INT, &counts}, {nullptr, PARAM_END, nullptr}};
+    write_file(path, "[home]\ncount = 3\n[work]\ncount = 4\n");
+    ASSERT_EQ(conf_load(path.c_str(), table, CONF_SECTIONED), 2);
+    int *loaded = counts;
+    conf_clear_sections();
+    EXPECT_EQ(section_count, 0);
+    EXPECT_EQ(conf_section_name(0), nullptr);
+    EXPECT_EQ(conf_section_index("home"), -1);
+    EXPECT_EQ(loaded[1], 4); // the caller's array is untouched
+    EXPECT_EQ(conf_save(path.c_str(), table, CONF_SECTIONED, 1), -1);
+    ASSERT_EQ(conf_save(path.c_str(), table, CONF_SECTIONED, section_count), 0);
+    EXPECT_EQ(read_file(path), "");
+    conf_clear_sections(); // twice is harmless
+    free(loaded);
+
+    counts = nullptr;
+    ASSERT_EQ(conf_add_section(table, "Home"), 1);
+    ASSERT_EQ(conf_add_section(table, "home"), 2);
+    EXPECT_EQ(conf_save(path.c_str(), table, CONF_SECTIONED, 2), -1); // equal but for case
+    conf_clear_sections();
+    free(counts);
+    counts = nullptr;
+    ASSERT_EQ(conf_add_section(table, "home"), 1);
+    EXPECT_STREQ(conf_section_name(0), "home");
+    ASSERT_EQ(conf_save(path.c_str(), table, CONF_SECTIONED, section_count), 0);
+    EXPECT_EQ(read_file(path), "[home]\ncount\t= 0\n\n");
+    ASSERT_EQ(reports().size(), 2u) << describe(reports());
+    free(counts);
+}
+
+// The writer quotes by the rule the tokenizer cuts by: every character, in
+// a short token and past the tokenizer's first 32 characters, comes back
+// in a value, a parameter name and a section name, or (names only) is
+// refused when no bare name can hold it.
+TEST_F(Writer, EveryCharacterComesBackWhereverItStands) {
+    for (int c = 1; c < 256; ++c) {
+        if (c == '\n') {
+            continue; // refused everywhere, see QuotesWhatNeedsItAndRefusesWhatCannotComeBack
+        }
+        const std::string character(1, static_cast<char>(c));
+        for (size_t before : {1u, 40u}) {
+            const std::string text = std::string(before, 'a') + character + "b";
+            const std::string where =
+                "character " + std::to_string(c) + " after " + std::to_string(before);
+            reports().clear();
+
+            const char *value = text.c_str();
+            const ConfParam as_value[] = {{"v", PARAM_STRING, &value},
+                                          {nullptr, PARAM_END, nullptr}};
+            char *data = nullptr;
+            size_t size = 0;
+            ASSERT_EQ(conf_save_buffer(&data, &size, as_value, CONF_PLAIN, 0), 0) << where;
+            char *loaded = nullptr;
+            const ConfParam back[] = {{"v", PARAM_STRING, &loaded}, {nullptr, PARAM_END, nullptr}};
+            EXPECT_EQ(conf_load_buffer(data, size, nullptr, back, CONF_PLAIN), 0) << where << data;
+            EXPECT_EQ(loaded != nullptr ? loaded : "(none)", text) << where;
+            free(loaded);
+            free(data);
+
+            int number = 5;
+            const ConfParam as_name[] = {{text.c_str(), PARAM_INT, &number},
+                                         {nullptr, PARAM_END, nullptr}};
+            const bool bare_name_holds_it = strchr(" \t#=", c) == nullptr;
+            ASSERT_EQ(conf_save_buffer(&data, &size, as_name, CONF_PLAIN, 0),
+                      bare_name_holds_it ? 0 : -1)
+                << where;
+            if (bare_name_holds_it) {
+                int read_back = 0;
+                const ConfParam name_back[] = {{text.c_str(), PARAM_INT, &read_back},
+                                               {nullptr, PARAM_END, nullptr}};
+                EXPECT_EQ(conf_load_buffer(data, size, nullptr, name_back, CONF_PLAIN), 0)
+                    << where << data;
+                EXPECT_EQ(read_back, 5) << where;
+                free(data);
+            }
+
+            conf_clear_sections();
+            const ConfParam none[] = {{nullptr, PARAM_END, nullptr}};
+            ASSERT_EQ(conf_add_section(none, text.c_str()), 1);
+            ASSERT_EQ(conf_save_buffer(&data, &size, none, CONF_SECTIONED, 1), 0) << where;
+            conf_clear_sections();
+            EXPECT_EQ(conf_load_buffer(data, size, nullptr, none, CONF_SECTIONED), 1)
+                << where << data;
+            EXPECT_EQ(conf_section_name(0) != nullptr ? conf_section_name(0) : "(none)", text)
+                << where;
+            free(data);
+            EXPECT_EQ(reports().size(), bare_name_holds_it ? 0u : 1u)
+                << where << describe(reports());
+        }
+    }
+}
+
 } // namespace

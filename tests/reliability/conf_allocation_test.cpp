@@ -360,6 +360,59 @@ TEST_F(ConfAllocation, SavesLeaveTheFileAsItWas) {
              EXPECT_NE(read_file("saved.ini").find("[tenth]\n"), std::string::npos);
          },
          untouched, [](bool) {}});
+    covered += inject_every_allocation(
+        {"sectioned save to a stream", [] {},
+         [&] {
+             FILE *stream = fopen("streamed.ini", "w");
+             int result =
+                 conf_save_stream(stream, nullptr, sectioned.table, CONF_SECTIONED, section_count);
+             fclose(stream);
+             return result;
+         },
+         [&](int result) {
+             EXPECT_EQ(result, 0);
+             ASSERT_EQ(conf_save("saved.ini", sectioned.table, CONF_SECTIONED, section_count), 0);
+             EXPECT_EQ(read_file("streamed.ini"), read_file("saved.ini"));
+         },
+         [&](const std::string &) { EXPECT_EQ(read_file("streamed.ini"), ""); }, [](bool) {}});
+
+    // Memory that doubles several times: each of its allocations fails in
+    // turn, and nothing is handed out or kept.
+    StringListNode *lines = nullptr;
+    for (int i = 0; i < 2000; ++i) {
+        auto *node = static_cast<StringListNode *>(malloc(sizeof(StringListNode)));
+        *node = {strdup("twenty characters..."), lines};
+        lines = node;
+    }
+    const ConfParam long_table[] = {{"line", PARAM_STRING_LIST, &lines},
+                                    {nullptr, PARAM_END, nullptr}};
+    char *data = nullptr;
+    size_t size = 0;
+    for (const ConfParam *table : {long_table, plain.table}) {
+        covered += inject_every_allocation(
+            {table == long_table ? "save of many lines to memory" : "plain save to memory",
+             [&] {
+                 data = reinterpret_cast<char *>(&size);
+                 size = 1;
+             },
+             [&] { return conf_save_buffer(&data, &size, table, CONF_PLAIN, 0); },
+             [&](int result) {
+                 EXPECT_EQ(result, 0);
+                 ASSERT_NE(data, nullptr);
+                 ASSERT_EQ(conf_save("saved.ini", table, CONF_PLAIN, 0), 0);
+                 EXPECT_EQ(std::string(data, size), read_file("saved.ini"));
+             },
+             [&](const std::string &) {
+                 EXPECT_EQ(data, nullptr);
+                 EXPECT_EQ(size, 0u);
+             },
+             [&](bool succeeded) {
+                 if (succeeded) {
+                     free(data);
+                 }
+             }});
+    }
+    free_list(lines);
     sectioned.release(10);
     std::cout << "[ injection ] saves: " << covered << " allocations\n";
 }
