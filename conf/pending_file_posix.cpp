@@ -167,7 +167,8 @@ void remove_leftovers(const char *folder, const char *name) {
 
 // Gives the new file at fd the old one's owner and group where the process
 // may (else its group alone, else neither), then its permissions; after a
-// change of owner, since that clears the set-ID bits.
+// change of owner, since that clears the set-ID bits. The group's
+// permissions go only to the old file's group, never to another.
 bool take_over(int fd, const struct stat *old) {
     if (fchown(fd, old->st_uid, old->st_gid) != 0) {
         if (errno != EPERM) {
@@ -177,7 +178,15 @@ bool take_over(int fd, const struct stat *old) {
             return false;
         }
     }
-    return fchmod(fd, old->st_mode & 07777) == 0;
+    mode_t mode = old->st_mode & 07777;
+    struct stat made;
+    if (fstat(fd, &made) != 0) {
+        return false;
+    }
+    if (made.st_gid != old->st_gid) {
+        mode &= ~static_cast<mode_t>(S_IRWXG | S_ISGID);
+    }
+    return fchmod(fd, mode) == 0;
 }
 
 // Creates the temporary file beside `replaced` under the first free name,
