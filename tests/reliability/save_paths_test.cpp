@@ -335,7 +335,9 @@ TEST_F(SavePaths, KeepsTheOwnerAndRefusesWhatTheCallerMayNotWrite) {
 
     // Another user (nobody's IDs) in a folder that anyone may write: a file
     // of root's that only root may write is refused; one that its group may
-    // write is replaced, and gets that group but the saver as its owner.
+    // write is replaced, and gets that group but the saver as its owner; one
+    // that anyone may write, of a group the saver is not in, is replaced
+    // under the saver's group, which does not get the old group's rights.
     const uid_t nobody = 65534;
     ASSERT_EQ(chmod((root + "/store").c_str(), 0777), 0);
     struct Case {
@@ -343,9 +345,12 @@ TEST_F(SavePaths, KeepsTheOwnerAndRefusesWhatTheCallerMayNotWrite) {
         mode_t mode;
         gid_t group;
         bool saved;
+        mode_t mode_after;
+        gid_t group_after;
     } cases[] = {
-        {"root's file", 0644, 0, false},
-        {"a file its group may write", 0664, nobody, true},
+        {"root's file", 0644, 0, false, 0644, 0},
+        {"a file its group may write", 0664, nobody, true, 0664, nobody},
+        {"a file of another group that anyone may write", 0666, 0, true, 0606, nobody},
     };
     for (const Case &c : cases) {
         write_file(path, "text = old\n");
@@ -370,8 +375,8 @@ TEST_F(SavePaths, KeepsTheOwnerAndRefusesWhatTheCallerMayNotWrite) {
         EXPECT_EQ(WEXITSTATUS(exit_status), 0) << c.what;
         EXPECT_EQ(read_file(path), c.saved ? "text\t= new\n" : "text = old\n") << c.what;
         ASSERT_EQ(stat(path.c_str(), &status), 0);
-        EXPECT_EQ(status.st_mode & 07777, c.mode) << c.what;
-        EXPECT_EQ(status.st_gid, c.group) << c.what;
+        EXPECT_EQ(status.st_mode & 07777, c.mode_after) << c.what;
+        EXPECT_EQ(status.st_gid, c.group_after) << c.what;
         EXPECT_EQ(status.st_uid, c.saved ? nobody : 0) << c.what;
         EXPECT_EQ(folder_entries(root + "/store"), std::vector<std::string>{"app.ini"}) << c.what;
     }
