@@ -5,15 +5,15 @@
 // dlopen, and the stand-in's observers show what the command does.
 #include "host.h"
 #include "host_backend.h"
-#include "module_loader.h"
+#include "module_loader_posix.h"
 #include "run_report.h"
 
 #include "device_path.h"
 #include "settings.h"
-#include "sound_control.h"
 #include "stand_in_registry.h"
+#include "stand_in_sound.h"
+#include "stand_in_ui.h"
 #include "tone_generator.h"
-#include "ui_control.h"
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -28,6 +28,7 @@
 #include <cwchar>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #ifndef TROVANEL_DATADIR_FROM_BINDIR
 #define TROVANEL_DATADIR_FROM_BINDIR "../share"
@@ -168,11 +169,19 @@ bool provide_tone_files(const CommandSettings &settings) {
 
 // --- what the command does, as the stand-in's observers see it ------------
 
+// The tones that failed to play, for the report at the end of the run.
+std::vector<SoundCall> &failed_tones() {
+    static std::vector<SoundCall> failed;
+    return failed;
+}
+
 void observe_sound(const SoundCall &call) {
-    if (call.kind == SoundCall::play) {
-        report_tone(call.path);
-    } else {
+    if (call.kind == SoundCall::sleep) {
         report_sleep(call.ms);
+    } else if (!call.ended) {
+        report_tone(call.path);
+    } else if (!call.result) {
+        failed_tones().push_back(call);
     }
 }
 
@@ -322,7 +331,7 @@ int set_up(const RunRequest &request, bool &recording_asked) {
 int finish_recording(bool asked) {
     RecordingEnd end = stand_in_sound_finish_recording();
     switch (end.outcome) {
-    case Recording::kept:
+    case RecordingEnd::kept:
         note("recorded to " + end.target);
         if (end.pauses_cut > 0) {
             note("the recording holds at most 60 s of each pause and 10 minutes of pauses in "
@@ -330,14 +339,14 @@ int finish_recording(bool asked) {
                  std::to_string(end.pauses_cut) + " pauses were cut");
         }
         return exit_ok;
-    case Recording::empty:
+    case RecordingEnd::empty:
         note("no tone was played, so nothing was recorded" +
              std::string(is_file(end.target) ? "; " + end.target + " was left as it was" : ""));
         return exit_ok;
-    case Recording::failed:
+    case RecordingEnd::failed:
         error(end.failure + (is_file(end.target) ? "; " + end.target + " was left as it was" : ""));
         return asked ? exit_setup : exit_ok;
-    case Recording::not_open:
+    case RecordingEnd::not_open:
         break;
     }
     return exit_ok;
@@ -508,10 +517,8 @@ RunResult backend_run(const RunRequest &request) {
     }
     result.result = module.command(nullptr, request.item_type, request.item_count, items.data());
     unload_module(module);
-    for (const SoundCall &call : stand_in_sound_calls()) {
-        if (call.kind == SoundCall::play && !call.result) {
-            report_tone_failed(call.host_path, call.failure);
-        }
+    for (const SoundCall &call : failed_tones()) {
+        report_tone_failed(call.host_path, call.failure);
     }
     report_end(result.result);
     char fault[512];

@@ -2,8 +2,8 @@
 // command showed and did, the watch on the module's imports (which tells
 // the shared run report of every box, dialog, tone and sleep), and the
 // thread that answers the dialog and the message boxes.
-#ifndef TROVANEL_WINDOWS_HOST_WINDOWS_H
-#define TROVANEL_WINDOWS_HOST_WINDOWS_H
+#ifndef TROVANEL_HOST_HOST_WINDOWS_H
+#define TROVANEL_HOST_HOST_WINDOWS_H
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "module_loader.h"
+#include "module_loader_posix.h"
 
 #include <dlfcn.h>
 #include <limits.h>

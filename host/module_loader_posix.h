@@ -1,7 +1,7 @@
 // Loading the tone-dialer module as the contacts application does: find
 // the library, call its module entry with its instance, find the command.
-#ifndef TROVANEL_HOST_MODULE_LOADER_H
-#define TROVANEL_HOST_MODULE_LOADER_H
+#ifndef TROVANEL_HOST_MODULE_LOADER_POSIX_H
+#define TROVANEL_HOST_MODULE_LOADER_POSIX_H
 
 #include "win32.h"
 

@@ -25,8 +25,8 @@
 // with a script of the user's) that is also a fault, as are actions left
 // over at the end; in a lenient run (tests, and the host's built-in answer)
 // it is not. The first fault stops the script: the rest is dropped.
-#ifndef TROVANEL_PLATFORM_UI_SCRIPT_LANGUAGE_H
-#define TROVANEL_PLATFORM_UI_SCRIPT_LANGUAGE_H
+#ifndef TROVANEL_HOST_SCRIPT_LANGUAGE_H
+#define TROVANEL_HOST_SCRIPT_LANGUAGE_H
 
 #include <cstddef>
 #include <string>

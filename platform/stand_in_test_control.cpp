@@ -1,10 +1,10 @@
-// Resetting every service of the stand-in at once.
-#include "stand_in_control.h"
+// Resetting every service of the stand-in at once (stand_in_test_control.h).
+#include "stand_in_test_control.h"
 
 #include "contact_store.h"
-#include "object_model_control.h"
-#include "registry_control.h"
-#include "sound_control.h"
+#include "object_model_test_control.h"
+#include "registry_test_control.h"
+#include "sound_test_control.h"
 #include "ui_test_control.h"
 
 void stand_in_reset() {

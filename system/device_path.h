@@ -1,8 +1,8 @@
 // Device paths of the stand-in file system: a path of the handheld such as
 // "\Program Files\Trovanel\wav\5.wav" names a host file under the device
 // root folder.
-#ifndef TROVANEL_PLATFORM_SOUND_DEVICE_PATH_H
-#define TROVANEL_PLATFORM_SOUND_DEVICE_PATH_H
+#ifndef TROVANEL_SYSTEM_DEVICE_PATH_H
+#define TROVANEL_SYSTEM_DEVICE_PATH_H
 
 #include <string>
 

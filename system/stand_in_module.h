@@ -2,8 +2,8 @@
  * HMODULE) is a pointer to the StandInModule record the module exports;
  * FindResourceW, LoadResource and LockResource look resources up in its
  * table. Usable from C and C++. */
-#ifndef TROVANEL_PLATFORM_UI_STAND_IN_MODULE_H
-#define TROVANEL_PLATFORM_UI_STAND_IN_MODULE_H
+#ifndef TROVANEL_SYSTEM_STAND_IN_MODULE_H
+#define TROVANEL_SYSTEM_STAND_IN_MODULE_H
 
 #include "win32.h"
 

@@ -1,8 +1,8 @@
 /* Backing of the stand-in registry: the host names a registry file in the
  * .reg text format, and RegOpenKeyExW / RegQueryValueExW read what it holds.
  * Usable from C and C++. */
-#ifndef TROVANEL_PLATFORM_STAND_IN_REGISTRY_H
-#define TROVANEL_PLATFORM_STAND_IN_REGISTRY_H
+#ifndef TROVANEL_SYSTEM_STAND_IN_REGISTRY_H
+#define TROVANEL_SYSTEM_STAND_IN_REGISTRY_H
 
 #include <stddef.h>
 

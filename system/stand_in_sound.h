@@ -1,23 +1,23 @@
-// Control of the stand-in sound for tests and for the host: where device
-// paths lead, which ALSA device plays, the recording of a dial, a virtual
-// clock, and the record of every PlaySoundW and Sleep call.
-#ifndef TROVANEL_PLATFORM_SOUND_SOUND_CONTROL_H
-#define TROVANEL_PLATFORM_SOUND_SOUND_CONTROL_H
+// The stand-in sound as a host sets it up: which ALSA device plays, the
+// recording of a dial, and an observer of every PlaySoundW and Sleep call.
+// (Device paths: device_path.h. The test control: sound_test_control.h.)
+#ifndef TROVANEL_SYSTEM_STAND_IN_SOUND_H
+#define TROVANEL_SYSTEM_STAND_IN_SOUND_H
 
 #include "device_path.h"
-#include "recording.h"
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 // One call of PlaySoundW or Sleep, in the order made.
 struct SoundCall {
     enum Kind { play, sleep };
     Kind kind = play;
-    // play: the path asked for, the host file it named (empty when it could
-    // not be mapped), the flags, the result and, when FALSE, why.
+    // play: the path asked for; once the call has ended (ended true), the
+    // host file it named (empty when it could not be mapped), the flags,
+    // the result and, when FALSE, why.
     std::wstring path;
+    bool ended = false;
     std::string host_path;
     uint32_t flags = 0;
     bool result = false;
@@ -35,21 +35,27 @@ bool stand_in_sound_audio_device_opens(std::string &reason);
 
 // Starts recording the dial for a WAV file at host_path (16-bit PCM of the
 // given rate and channels): every sound that plays, and every Sleep as
-// silence, as recording.h describes (a temporary file that takes the
-// target's place at the end when it holds a sound). false, with why in
-// reason, when it cannot be created.
+// silence (a temporary file beside the target that takes the target's
+// place at the end when it holds a sound). false, with why in reason, when
+// it cannot be created.
 bool stand_in_sound_start_recording(const std::string &host_path, std::string &reason,
                                     int rate = 8000, int channels = 1);
 
 // How the recording ended.
 struct RecordingEnd {
-    Recording::Outcome outcome = Recording::not_open;
+    enum Outcome {
+        kept,     // the target now holds the recording
+        empty,    // no sound was recorded: the target is as it was
+        failed,   // writing failed (see failure): the target is as it was
+        not_open, // there was no recording
+    };
+    Outcome outcome = not_open;
     std::string target;  // the file asked for
     std::string failure; // why, when it failed
     unsigned sounds = 0;
     unsigned pauses_cut = 0;
 };
-// Completes the recording. Also done at exit and by stand_in_sound_reset.
+// Completes the recording. Also done at exit.
 RecordingEnd stand_in_sound_finish_recording();
 // As stand_in_sound_finish_recording; false when writing it failed.
 bool stand_in_sound_stop_recording();
@@ -58,23 +64,10 @@ bool stand_in_sound_stop_recording();
 // removed; the recording is then over.
 void stand_in_sound_keep_recording_on_signal();
 
-// With the virtual clock on, Sleep costs no real time; its milliseconds are
-// added up. PlaySoundW still takes as long as the device takes to play the
-// sound (no time at all on the null and capture devices). Off by default.
-void stand_in_sound_set_virtual_clock(bool on);
-uint64_t stand_in_sound_virtual_ms();
-
-// The record of calls since the last reset or clear.
-const std::vector<SoundCall> &stand_in_sound_calls();
-void stand_in_sound_clear_calls();
-
-// Called before each PlaySoundW plays (with the path asked for) and before
-// each Sleep waits, so a host can show the dial as it goes; null for none.
+// Called before each PlaySoundW plays (with the path asked for), again when
+// it has ended (ended true, with its result), and before each Sleep waits,
+// so a host can show the dial as it goes; null for none.
 using SoundObserver = void (*)(const SoundCall &call);
 void stand_in_sound_set_observer(SoundObserver observer);
-
-// Back to the start: record cleared, virtual clock off and at 0, recording
-// completed, device root and audio device as the environment gives them.
-void stand_in_sound_reset();
 
 #endif

@@ -14,8 +14,8 @@
  * script: the fault is kept for stand_in_ui_script_error, the rest of the
  * script is dropped, and that dialog is cancelled or that box closes with
  * its default button. */
-#ifndef TROVANEL_PLATFORM_UI_UI_CONTROL_H
-#define TROVANEL_PLATFORM_UI_UI_CONTROL_H
+#ifndef TROVANEL_SYSTEM_STAND_IN_UI_H
+#define TROVANEL_SYSTEM_STAND_IN_UI_H
 
 #include <stddef.h>
 #include <wchar.h>

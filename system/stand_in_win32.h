@@ -1,8 +1,8 @@
 /* Declarations of the stand-in platform: the Win32 types, constants and
  * functions the command uses, with the values and signatures of the real
  * API, so the same sources compile against <windows.h>. Native build only. */
-#ifndef TROVANEL_PLATFORM_STAND_IN_WIN32_H
-#define TROVANEL_PLATFORM_STAND_IN_WIN32_H
+#ifndef TROVANEL_SYSTEM_STAND_IN_WIN32_H
+#define TROVANEL_SYSTEM_STAND_IN_WIN32_H
 
 #include <stddef.h>
 #include <stdint.h>
@@ -182,6 +182,11 @@ LSTATUS WINAPI RegCloseKey(HKEY hKey);
 #define WM_CLOSE 0x0010
 #define WM_INITDIALOG 0x0110
 #define WM_COMMAND 0x0111
+
+/* Notification codes of WM_COMMAND (the high word of wParam). */
+#define BN_CLICKED 0
+#define LBN_SELCHANGE 1
+#define CBN_SELCHANGE 1
 
 #define IDOK 1
 #define IDCANCEL 2

@@ -1,7 +1,7 @@
 /* The Win32 names the command uses: the real <windows.h> in the Windows
  * build, the project's stand-in declarations everywhere else. */
-#ifndef TROVANEL_PLATFORM_WIN32_H
-#define TROVANEL_PLATFORM_WIN32_H
+#ifndef TROVANEL_SYSTEM_WIN32_H
+#define TROVANEL_SYSTEM_WIN32_H
 
 #ifdef _WIN32
 #include <windows.h>

@@ -3,8 +3,8 @@
  * numbers, looked up by object identifier. Identifiers are the contacts'
  * positions in the file, counted from 1. Texts are UTF-8. Usable from C
  * and C++. */
-#ifndef TROVANEL_PLATFORM_CONTACT_STORE_H
-#define TROVANEL_PLATFORM_CONTACT_STORE_H
+#ifndef TROVANEL_READERS_CONTACTS_CONTACT_STORE_H
+#define TROVANEL_READERS_CONTACTS_CONTACT_STORE_H
 
 #include <stddef.h>
 #include <stdint.h>

@@ -1,7 +1,7 @@
 // Test control of the stand-in contact object model: failures on demand,
 // the record of every call, and what is still held. C++ only.
-#ifndef TROVANEL_PLATFORM_COM_OBJECT_MODEL_CONTROL_H
-#define TROVANEL_PLATFORM_COM_OBJECT_MODEL_CONTROL_H
+#ifndef TROVANEL_SYSTEM_TESTING_OBJECT_MODEL_TEST_CONTROL_H
+#define TROVANEL_SYSTEM_TESTING_OBJECT_MODEL_TEST_CONTROL_H
 
 #include "win32.h"
 

@@ -1,7 +1,7 @@
 // Test control of the stand-in registry: values set in memory, failures on
 // demand and a record of the calls. C++ only; for tests.
-#ifndef TROVANEL_PLATFORM_REGISTRY_CONTROL_H
-#define TROVANEL_PLATFORM_REGISTRY_CONTROL_H
+#ifndef TROVANEL_SYSTEM_TESTING_REGISTRY_TEST_CONTROL_H
+#define TROVANEL_SYSTEM_TESTING_REGISTRY_TEST_CONTROL_H
 
 #include "stand_in_registry.h"
 #include "win32.h"
@@ -54,5 +54,8 @@ void stand_in_registry_fail_next_query(LSTATUS error);
 std::vector<RegistryCall> stand_in_registry_calls();
 // Handles opened and not yet closed.
 std::size_t stand_in_registry_open_handles();
+// The characters of the key and value names the store holds (a value's
+// name twice: folded and as written).
+std::size_t stand_in_registry_name_characters();
 
 #endif

@@ -1,21 +1,15 @@
 // Test control of the stand-in dialogs and message boxes: scripted
 // answers, a record of every message box and every dialog, a failure on
 // demand and a look at the live dialog. C++ only; for tests.
-#ifndef TROVANEL_PLATFORM_UI_UI_TEST_CONTROL_H
-#define TROVANEL_PLATFORM_UI_UI_TEST_CONTROL_H
+#ifndef TROVANEL_SYSTEM_TESTING_UI_TEST_CONTROL_H
+#define TROVANEL_SYSTEM_TESTING_UI_TEST_CONTROL_H
 
-#include "ui_control.h"
+#include "stand_in_ui.h"
 #include "win32.h"
 
 #include <functional>
 #include <string>
 #include <vector>
-
-// The notification codes the front ends send with WM_COMMAND (high word
-// of wParam).
-constexpr WORD ui_bn_clicked = 0;    // a button was pressed
-constexpr WORD ui_lbn_selchange = 1; // a user changed a list box's selection (LBS_NOTIFY)
-constexpr WORD ui_cbn_selchange = 1; // a user changed a combo box's selection
 
 // One MessageBoxW call.
 struct UiBoxRecord {

@@ -1,6 +1,6 @@
 // PlaySoundW, Sleep, the record of calls, the virtual clock and the
 // recording, on ALSA's "null" device (which plays nothing, at once).
-#include "sound_control.h"
+#include "sound_test_control.h"
 #include "sound_test_support.h"
 #include "stand_in_win32.h"
 
@@ -223,7 +223,7 @@ TEST_F(Sound, RecordedPausesAreCapped) {
     Sleep(0xFFFFFFFFu);
     Sleep(59000); // within the cap: whole
     RecordingEnd end = stand_in_sound_finish_recording();
-    EXPECT_EQ(end.outcome, Recording::kept);
+    EXPECT_EQ(end.outcome, RecordingEnd::kept);
     EXPECT_EQ(end.pauses_cut, 1u);
     const size_t tone = dtmf_tone_samples('5', {}).size();
     EXPECT_EQ(read_wav(recording).samples.size(), tone + (60000u + 59000u) * 8u);
@@ -255,13 +255,13 @@ TEST_F(Sound, ARecordingReplacesItsTargetOnlyWithASound) {
     ASSERT_TRUE(stand_in_sound_start_recording(recording.string(), reason)) << reason;
     stand_in_sound_set_virtual_clock(true);
     Sleep(1000);
-    EXPECT_EQ(stand_in_sound_finish_recording().outcome, Recording::empty);
+    EXPECT_EQ(stand_in_sound_finish_recording().outcome, RecordingEnd::empty);
     std::ifstream in(recording);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "mine");
     ASSERT_TRUE(stand_in_sound_start_recording(recording.string(), reason)) << reason;
     EXPECT_TRUE(play(L"\\Program Files\\Trovanel\\wav\\0.wav"));
-    EXPECT_EQ(stand_in_sound_finish_recording().outcome, Recording::kept);
+    EXPECT_EQ(stand_in_sound_finish_recording().outcome, RecordingEnd::kept);
     EXPECT_EQ(read_wav(recording).samples.size(), dtmf_tone_samples('0', {}).size());
     for (const auto &entry : fs::directory_iterator(root)) {
         EXPECT_EQ(entry.path().filename().string().rfind(".trovanel-recording", 0),
