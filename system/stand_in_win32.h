@@ -299,7 +299,7 @@ BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, 
                          UINT uFlags);
 BOOL WINAPI EndDialog(HWND hDlg, INT_PTR nResult);
 
-/* --- the component object model (platform/contacts) ----------------------- */
+/* --- the component object model (platform/com) ----------------------- */
 typedef struct GUID {
     DWORD Data1;
     WORD Data2;
