@@ -4,9 +4,9 @@
  * tests and non-interactive runs. Usable from C and C++.
  *
  * The script language (its words, and how actions meet the dialogs and
- * boxes) is described in script_language.h. Here a box's number is
- * returned as is, and IDOK (1) and IDCANCEL (2) may be pressed without
- * such a button, as Enter and Esc do. A dialog without an action left is
+ * boxes) is the host's, described in host/script_language.h. Here a box's
+ * number is returned as is, and IDOK (1) and IDCANCEL (2) may be pressed
+ * without such a button, as Enter and Esc do. A dialog without an action left is
  * cancelled (IDCANCEL is pressed, and a dialog that still does not end
  * ends with -1); a box without one closes with its default button. An
  * action that does not fit the dialog or box it meets (no such control,
