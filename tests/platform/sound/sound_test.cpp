@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -133,6 +135,50 @@ TEST_F(Sound, AudioDeviceFromTheEnvironment) {
     unsetenv("TROVANEL_AUDIO_DEVICE");
     stand_in_sound_reset();
     EXPECT_EQ(stand_in_sound_audio_device(), "default");
+}
+
+// What an observer is told, in order: a play as it starts (not ended) and
+// again once it has ended, with its result and why it failed; a sleep as it
+// starts. An observer that throws does not reach the caller.
+std::vector<SoundCall> &observed() {
+    static std::vector<SoundCall> calls;
+    return calls;
+}
+
+TEST_F(Sound, AnObserverSeesEachPlayStartAndEnd) {
+    sound_test::write_text(wav / "text.wav", "RIFF but not really a WAV file");
+    observed().clear();
+    stand_in_sound_set_observer([](const SoundCall &call) { observed().push_back(call); });
+    stand_in_sound_set_virtual_clock(true);
+    EXPECT_TRUE(play(L"\\Program Files\\Trovanel\\wav\\5.wav"));
+    Sleep(250);
+    EXPECT_FALSE(play(L"\\Program Files\\Trovanel\\wav\\text.wav"));
+    struct Seen {
+        SoundCall::Kind kind;
+        bool ended;
+        bool result;
+        bool failure_given;
+    };
+    const Seen expected[] = {
+        {SoundCall::play, false, false, false},  {SoundCall::play, true, true, false},
+        {SoundCall::sleep, false, false, false}, {SoundCall::play, false, false, false},
+        {SoundCall::play, true, false, true},
+    };
+    ASSERT_EQ(observed().size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const SoundCall &call = observed()[i];
+        EXPECT_EQ(call.kind, expected[i].kind) << i;
+        EXPECT_EQ(call.ended, expected[i].ended) << i;
+        EXPECT_EQ(call.result, expected[i].result) << i;
+        EXPECT_EQ(!call.failure.empty(), expected[i].failure_given) << i;
+    }
+    EXPECT_EQ(observed()[1].host_path, (wav / "5.wav").string());
+    EXPECT_EQ(observed()[2].ms, 250u);
+
+    stand_in_sound_set_observer([](const SoundCall &) { throw std::runtime_error("observer"); });
+    EXPECT_TRUE(play(L"\\Program Files\\Trovanel\\wav\\5.wav"));
+    Sleep(10);
+    stand_in_sound_set_observer(nullptr);
 }
 
 TEST_F(Sound, SleepTakesRealTime) {
