@@ -17,7 +17,9 @@
 
 HINSTANCE module_instance = nullptr;
 HWND owner_window = nullptr;
+#ifdef TROVANEL_COMMAND_TESTING
 void *(*command_alloc)(size_t size) = malloc;
+#endif
 
 namespace {
 

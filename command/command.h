@@ -5,6 +5,8 @@
 
 #include "win32.h"
 
+#include <stdlib.h>
+
 #ifdef _WIN32
 #define TROVANEL_EXPORT __declspec(dllexport)
 /* The system's loader calls the module entry without an export. */
@@ -34,9 +36,16 @@ extern HINSTANCE module_instance;
 // The window that owns the boxes and the dialog of the running command.
 extern HWND owner_window;
 
-// Where the command takes its location record from; tests replace it to
-// see the command without memory.
+// Where the command takes its location record from: malloc, or in the
+// command's test build (TROVANEL_COMMAND_TESTING, trovanel_command) a
+// pointer to it that a test may replace to see the command without memory.
+#ifdef TROVANEL_COMMAND_TESTING
 extern void *(*command_alloc)(size_t size);
+#else
+inline void *command_alloc(size_t size) {
+    return malloc(size);
+}
+#endif
 
 // Shows an 8-bit message in an error box captioned "Trovanel" and returns
 // the box's result.

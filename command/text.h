@@ -4,7 +4,7 @@
 // ever writes past the buffer. On Windows the code page is the system's
 // (CP_ACP, whatever C runtime locale the calling program set); natively it
 // is the process's locale. CMake chooses text_windows.cpp or
-// text_native.cpp.
+// text_posix.cpp.
 #ifndef TROVANEL_COMMAND_TEXT_H
 #define TROVANEL_COMMAND_TEXT_H
 

@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef TROVANEL_DIALING_TESTING
 // C linkage from its declaration in dialing_internal.h.
 void *(*dialing_alloc)(size_t size) = std::malloc;
+#endif
 
 namespace {
 

@@ -8,8 +8,7 @@
 // (twice that for value names, kept folded and as written), so that its
 // memory grows in proportion to the file however deep the keys go.
 #include "fuzz_support.h"
-#include "registry_control.h"
-#include "registry_internal.h"
+#include "registry_test_control.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -43,20 +42,6 @@ void query(HKEY key, const WCHAR *name, DWORD offered) {
         FUZZ_CHECK(needed == size, "the size alone differs from the size of the value");
     }
     std::free(buffer);
-}
-
-// Characters of the key and value names that a store holds.
-std::size_t name_characters(const registry_internal::Store &store) {
-    std::size_t characters = 0;
-    for (const registry_internal::Key &key : store.keys) {
-        for (const auto &subkey : key.subkeys) {
-            characters += subkey.first.size();
-        }
-        for (const auto &value : key.values) {
-            characters += value.first.size() + value.second.name.size();
-        }
-    }
-    return characters;
 }
 
 } // namespace
@@ -96,13 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     FUZZ_CHECK(stand_in_registry_open_handles() == 0, "a handle left open");
 
-    registry_internal::Store store;
-    std::string message;
-    if (registry_internal::read_reg_file("fuzz.reg", data, size, store, message)) {
-        FUZZ_CHECK(
-            name_characters(store) <= 2 * size,
-            "the store holds more names than the file: " + std::to_string(name_characters(store)) +
-                " characters from " + std::to_string(size) + " bytes");
+    stand_in_registry_reset();
+    if (stand_in_registry_load_text("fuzz.reg", data, size, nullptr, 0) == 0) {
+        const std::size_t characters = stand_in_registry_name_characters();
+        FUZZ_CHECK(characters <= 2 * size,
+                   "the store holds more names than the file: " + std::to_string(characters) +
+                       " characters from " + std::to_string(size) + " bytes");
     }
     std::free(error);
     return 0;

@@ -3,7 +3,7 @@
 // the whole dial, tone delays and pauses as silence).
 #include "command_settings.h"
 #include "dialing.h"
-#include "sound_control.h"
+#include "sound_test_control.h"
 
 #include <cerrno>
 #include <cstdio>

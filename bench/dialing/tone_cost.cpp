@@ -4,12 +4,10 @@
 // is the stand-in's own cost: reading the file, opening, writing,
 // draining and closing the device. On a real device the sound's length
 // comes on top of it. Reported per tone and as a share of the tone length.
-#include "alsa_output.h"
 #include "command_settings.h"
 #include "dialing.h"
-#include "sound_control.h"
+#include "sound_test_control.h"
 #include "tone_generator.h"
-#include "wav_file.h"
 
 #include <algorithm>
 #include <chrono>
@@ -99,23 +97,19 @@ int main(int argc, char **argv) {
     set_device_root(root.string());
     stand_in_sound_set_virtual_clock(true);
 
-    Sound sound;
-    if (!read_wav_file((wav / "5.wav").string(), sound, error)) {
+    const std::string five = (wav / "5.wav").string();
+    if (!stand_in_sound_read_stage(five, error)) {
         std::fprintf(stderr, "bench_tone_cost: %s\n", error.c_str());
         return 1;
     }
     std::printf("tone %u ms, %d runs each; times in ms per tone\n", options.ms, count);
     std::printf("%-44s %8s %8s %8s %10s\n", "", "median", "p95", "mean", "of tone");
     report("read the WAV file",
-           measure(count,
-                   [&] {
-                       Sound s;
-                       return read_wav_file((wav / "5.wav").string(), s, error);
-                   }),
-           options.ms);
+           measure(count, [&] { return stand_in_sound_read_stage(five, error); }), options.ms);
     for (const char *device : {"default", "tap_file", "null"}) {
         const std::string what = std::string("open, write, drain, close '") + device + "'";
-        report(what.c_str(), measure(count, [&] { return play_on_alsa(device, sound, error); }),
+        report(what.c_str(),
+               measure(count, [&] { return stand_in_sound_play_stage(device, error); }),
                options.ms);
     }
     for (const char *device : {"default", "tap_file", "null"}) {

@@ -4,7 +4,7 @@
 // whose tables have the nine string property reads at theirs. Contacts come
 // from the stand-in contact store. Strings are wide texts allocated here and
 // released through the application object.
-#include "object_model_control.h"
+#include "object_model_internal.h"
 
 #include "contact_store.h"
 #include "object_model_contract.h"
@@ -16,11 +16,11 @@
 
 #include <map>
 #include <new>
-#include <set>
 
 namespace {
 
 using namespace object_model_contract;
+using namespace object_model_internal;
 
 const IID unknown_interface = {
     0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
@@ -34,21 +34,10 @@ struct Object {
     uint32_t object_id; // item
 };
 
-ObjectModelFailures failures;
-std::vector<std::string> calls;
-std::set<Object *> live_objects;
 std::map<BSTR, std::string> live_strings; // string -> property it came from
 
 bool same_guid(const GUID &a, const GUID &b) {
     return memcmp(&a, &b, sizeof(GUID)) == 0;
-}
-
-void record(const std::string &call) {
-    try {
-        calls.push_back(call);
-    } catch (...) {
-        // The record is for tests; a failure to grow it changes nothing else.
-    }
 }
 
 Object *as_object(void *self) {
@@ -105,10 +94,10 @@ ULONG STDMETHODCALLTYPE add_reference(void *self) {
 
 ULONG STDMETHODCALLTYPE release(void *self) {
     Object *object = as_object(self);
-    record(object->is_item ? "Item.Release" : "Application.Release");
+    test_note(object->is_item ? "Item.Release" : "Application.Release");
     ULONG left = --object->references;
     if (left == 0) {
-        live_objects.erase(object);
+        test_object_gone();
         delete object;
     }
     return left;
@@ -121,16 +110,17 @@ HRESULT STDMETHODCALLTYPE not_implemented_operation(void *) {
 // --- the application object --------------------------------------------
 
 HRESULT STDMETHODCALLTYPE logon(void *self, LONG window) {
-    record("Logon(" + std::to_string(window) + ")");
-    if (FAILED(failures.logon)) {
-        return failures.logon;
+    test_note("Logon(", long{window}, ")");
+    const HRESULT failure = test_failure(Step::logon);
+    if (FAILED(failure)) {
+        return failure;
     }
     as_object(self)->logged_on = true;
     return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE logoff(void *self) {
-    record("Logoff");
+    test_note("Logoff");
     as_object(self)->logged_on = false;
     return S_OK;
 }
@@ -138,13 +128,14 @@ HRESULT STDMETHODCALLTYPE logoff(void *self) {
 void *const *item_table();
 
 HRESULT STDMETHODCALLTYPE item_from_object_id(void *self, LONG object_id, void **item) {
-    record("GetItemFromOid(" + std::to_string(object_id) + ")");
+    test_note("GetItemFromOid(", long{object_id}, ")");
     if (item == nullptr) {
         return E_INVALIDARG;
     }
     *item = nullptr;
-    if (failures.lookup != S_OK) {
-        return failures.lookup;
+    const HRESULT failure = test_failure(Step::lookup);
+    if (failure != S_OK) {
+        return failure;
     }
     auto id = static_cast<uint32_t>(object_id);
     if (!as_object(self)->logged_on || !stand_in_contacts_exists(id)) {
@@ -154,7 +145,7 @@ HRESULT STDMETHODCALLTYPE item_from_object_id(void *self, LONG object_id, void *
     if (object == nullptr) {
         return E_OUTOFMEMORY;
     }
-    live_objects.insert(object);
+    test_object_made();
     *item = object;
     return S_OK;
 }
@@ -162,10 +153,10 @@ HRESULT STDMETHODCALLTYPE item_from_object_id(void *self, LONG object_id, void *
 HRESULT STDMETHODCALLTYPE free_string(void *, BSTR text) {
     auto found = live_strings.find(text);
     if (found == live_strings.end()) {
-        record("SysFreeString(unknown)");
+        test_note("SysFreeString(unknown)");
         return E_INVALIDARG; // not a string of this model, or released already
     }
-    record("SysFreeString(" + found->second + ")");
+    test_note("SysFreeString(", found->second, ")");
     live_strings.erase(found);
     free(text);
     return S_OK;
@@ -197,13 +188,14 @@ static_assert(property_count == CONTACT_FIELD_COUNT, "one property per field");
 // length 0, as the model hands out strings for every property read.
 HRESULT read_property(void *self, int index, BSTR *out) {
     const ContactProperty &property = contact_properties[index];
-    record(std::string("get_") + property.name);
+    test_note("get_", property.name);
     if (out == nullptr) {
         return E_INVALIDARG;
     }
     *out = nullptr;
-    if (failures.property_slot == property.slot && failures.property_result != S_OK) {
-        return failures.property_result;
+    const HRESULT failure = test_property_failure(property.slot);
+    if (failure != S_OK) {
+        return failure;
     }
     const char *text =
         stand_in_contacts_field(as_object(self)->object_id, static_cast<ContactField>(index));
@@ -256,13 +248,14 @@ void *const *item_table() {
 
 extern "C" HRESULT WINAPI CoCreateInstance(REFCLSID rclsid, LPUNKNOWN outer, DWORD context,
                                            REFIID riid, LPVOID *out) {
-    record("CoCreateInstance");
+    test_note("CoCreateInstance");
     if (out == nullptr) {
         return E_INVALIDARG;
     }
     *out = nullptr;
-    if (FAILED(failures.create)) {
-        return failures.create;
+    const HRESULT failure = test_failure(Step::create);
+    if (FAILED(failure)) {
+        return failure;
     }
     if (!same_guid(rclsid, application_class) || (context & CLSCTX_INPROC_SERVER) == 0) {
         return REGDB_E_CLASSNOTREG;
@@ -277,33 +270,11 @@ extern "C" HRESULT WINAPI CoCreateInstance(REFCLSID rclsid, LPUNKNOWN outer, DWO
     if (object == nullptr) {
         return E_OUTOFMEMORY;
     }
-    try {
-        live_objects.insert(object);
-    } catch (...) {
-        delete object;
-        return E_OUTOFMEMORY;
-    }
+    test_object_made();
     *out = object;
     return S_OK;
 }
 
-void stand_in_object_model_set_failures(const ObjectModelFailures &chosen) {
-    failures = chosen;
-}
-
-const std::vector<std::string> &stand_in_object_model_calls() {
-    return calls;
-}
-
-int stand_in_object_model_live_objects() {
-    return static_cast<int>(live_objects.size());
-}
-
-int stand_in_object_model_live_strings() {
-    return static_cast<int>(live_strings.size());
-}
-
-void stand_in_object_model_reset() {
-    failures = ObjectModelFailures{};
-    calls.clear();
+std::size_t object_model_internal::strings_held() {
+    return live_strings.size();
 }

@@ -5,6 +5,7 @@
 #include "win32.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <string>
@@ -33,6 +34,35 @@ struct Store {
     std::deque<Key> keys;
     std::map<std::wstring, std::size_t> roots; // by canonical name
 };
+
+// The registry of the process: the store and the open handles (each naming
+// the folded path of its key). The platform serves one thread, so nothing
+// is locked.
+constexpr uintptr_t first_handle = 0x1000; // well away from the roots and null
+struct Registry {
+    Store store;
+    std::map<uintptr_t, std::wstring> handles;
+    uintptr_t next_handle = first_handle;
+};
+Registry &registry();
+
+// The test control's part in the Win32 functions, in the stand-in's test
+// build only (registry_test_control.cpp): a failure asked for (true, with
+// the error to give), and the record of every call.
+#ifdef TROVANEL_STAND_IN_TESTING
+bool test_fails_open(LSTATUS &error);
+bool test_fails_query(LSTATUS &error);
+void test_keep_call(const char *function, HKEY key, const WCHAR *name, DWORD offered,
+                    bool size_only, LSTATUS result);
+#else
+inline bool test_fails_open(LSTATUS &) {
+    return false;
+}
+inline bool test_fails_query(LSTATUS &) {
+    return false;
+}
+inline void test_keep_call(const char *, HKEY, const WCHAR *, DWORD, bool, LSTATUS) {}
+#endif
 
 // The form names are compared in: upper case.
 std::wstring fold(const std::wstring &text);

@@ -1,7 +1,6 @@
 // The stand-in registry's store and its Win32 functions. One store per
 // process; the platform serves one thread, so nothing is locked.
 
-#include "registry_control.h"
 #include "registry_internal.h"
 #include "stand_in_registry.h"
 #include "utf8_text.h"
@@ -184,41 +183,16 @@ void delete_key(Store &store, const std::wstring &folded_path) {
     }
 }
 
+Registry &registry() {
+    static Registry instance;
+    return instance;
+}
+
 } // namespace registry_internal
 
 namespace {
 
 using namespace registry_internal;
-
-// Handles start well away from the root key values and from null.
-constexpr uintptr_t first_handle = 0x1000;
-
-struct State {
-    Store store;
-    std::map<uintptr_t, std::wstring> handles; // open handle -> folded key path
-    uintptr_t next_handle = first_handle;
-    bool fail_open = false;
-    LSTATUS fail_open_error = ERROR_SUCCESS;
-    bool fail_query = false;
-    LSTATUS fail_query_error = ERROR_SUCCESS;
-    std::vector<RegistryCall> calls;
-};
-
-State &state() {
-    static State instance;
-    return instance;
-}
-
-void record(const char *function, HKEY key, const WCHAR *name, DWORD offered, bool size_only,
-            LSTATUS result) {
-    // The record is a test aid: running out of memory for it must not
-    // change the call's result.
-    try {
-        state().calls.push_back(
-            RegistryCall{function, key, name ? name : L"", offered, size_only, result});
-    } catch (...) {
-    }
-}
 
 // The folded path of a root or open handle, or false.
 bool path_of(HKEY key, std::wstring &path) {
@@ -226,8 +200,8 @@ bool path_of(HKEY key, std::wstring &path) {
         path = fold(root);
         return true;
     }
-    auto it = state().handles.find(reinterpret_cast<uintptr_t>(key));
-    if (it == state().handles.end()) {
+    auto it = registry().handles.find(reinterpret_cast<uintptr_t>(key));
+    if (it == registry().handles.end()) {
         return false;
     }
     path = it->second;
@@ -241,7 +215,7 @@ bool is_root_path(const std::wstring &path) {
 }
 
 bool key_exists(const std::wstring &path) {
-    return is_root_path(path) || find_key(state().store, path) != nullptr;
+    return is_root_path(path) || find_key(registry().store, path) != nullptr;
 }
 
 LSTATUS open_key(HKEY key, LPCWSTR sub_key, PHKEY result) {
@@ -249,11 +223,11 @@ LSTATUS open_key(HKEY key, LPCWSTR sub_key, PHKEY result) {
         return ERROR_INVALID_PARAMETER;
     }
     *result = nullptr;
-    State &s = state();
-    if (s.fail_open) {
-        s.fail_open = false;
-        return s.fail_open_error;
+    LSTATUS failure;
+    if (test_fails_open(failure)) {
+        return failure;
     }
+    Registry &s = registry();
     std::wstring path;
     if (!path_of(key, path)) {
         return ERROR_INVALID_HANDLE;
@@ -284,11 +258,11 @@ LSTATUS query_value(HKEY key, LPCWSTR value_name, LPDWORD reserved, LPDWORD type
     if (reserved != nullptr || (data != nullptr && size == nullptr)) {
         return ERROR_INVALID_PARAMETER;
     }
-    State &s = state();
-    if (s.fail_query) {
-        s.fail_query = false;
-        return s.fail_query_error;
+    LSTATUS failure;
+    if (test_fails_query(failure)) {
+        return failure;
     }
+    Registry &s = registry();
     std::wstring path;
     if (!path_of(key, path)) {
         return ERROR_INVALID_HANDLE;
@@ -330,40 +304,8 @@ LSTATUS close_key(HKEY key) {
     if (root_name(key) != nullptr) {
         return ERROR_SUCCESS;
     }
-    return state().handles.erase(reinterpret_cast<uintptr_t>(key)) ? ERROR_SUCCESS
-                                                                   : ERROR_INVALID_HANDLE;
-}
-
-// The key a setter writes to, created when missing.
-LSTATUS key_for_setting(HKEY root, const WCHAR *subkey, Key *&key) {
-    const wchar_t *name = root_name(root);
-    if (name == nullptr) {
-        return ERROR_INVALID_HANDLE;
-    }
-    std::vector<std::wstring> parts;
-    if (!split_path(subkey ? subkey : L"", parts)) {
-        return ERROR_INVALID_PARAMETER;
-    }
-    key = &create_key(state().store, name, parts);
-    return ERROR_SUCCESS;
-}
-
-// The folded path of root\subkey for removal, or an error.
-LSTATUS folded_path(HKEY root, const WCHAR *subkey, std::wstring &path) {
-    const wchar_t *name = root_name(root);
-    if (name == nullptr) {
-        return ERROR_INVALID_HANDLE;
-    }
-    std::vector<std::wstring> parts;
-    if (!split_path(subkey ? subkey : L"", parts)) {
-        return ERROR_INVALID_PARAMETER;
-    }
-    path = fold(name);
-    for (const std::wstring &part : parts) {
-        path += L'\\';
-        path += fold(part);
-    }
-    return ERROR_SUCCESS;
+    return registry().handles.erase(reinterpret_cast<uintptr_t>(key)) ? ERROR_SUCCESS
+                                                                      : ERROR_INVALID_HANDLE;
 }
 
 void copy_message(const std::string &message, char *error, size_t error_size) {
@@ -372,13 +314,13 @@ void copy_message(const std::string &message, char *error, size_t error_size) {
 
 int load(const std::string &source, const unsigned char *data, size_t size, char *error,
          size_t error_size) {
-    Store copy = state().store;
+    Store copy = registry().store;
     std::string message;
     if (!read_reg_file(source, data, size, copy, message)) {
         copy_message(message, error, error_size);
         return -1;
     }
-    state().store = std::move(copy);
+    registry().store = std::move(copy);
     copy_message("", error, error_size);
     return 0;
 }
@@ -397,7 +339,7 @@ LSTATUS WINAPI RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSA
     } catch (...) {
         result = ERROR_NOT_ENOUGH_MEMORY;
     }
-    record("RegOpenKeyExW", hKey, lpSubKey, 0, false, result);
+    test_keep_call("RegOpenKeyExW", hKey, lpSubKey, 0, false, result);
     return result;
 }
 
@@ -410,13 +352,13 @@ LSTATUS WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserv
     } catch (...) {
         result = ERROR_NOT_ENOUGH_MEMORY;
     }
-    record("RegQueryValueExW", hKey, lpValueName, offered, lpData == nullptr, result);
+    test_keep_call("RegQueryValueExW", hKey, lpValueName, offered, lpData == nullptr, result);
     return result;
 }
 
 LSTATUS WINAPI RegCloseKey(HKEY hKey) {
     LSTATUS result = close_key(hKey);
-    record("RegCloseKey", hKey, nullptr, 0, false, result);
+    test_keep_call("RegCloseKey", hKey, nullptr, 0, false, result);
     return result;
 }
 
@@ -453,86 +395,7 @@ int stand_in_registry_load_text(const char *source_name, const void *data, size_
 }
 
 void stand_in_registry_clear(void) {
-    state().store = Store();
+    registry().store = Store();
 }
 
 } // extern "C"
-
-void stand_in_registry_reset() {
-    State &s = state();
-    s.store = Store();
-    s.handles.clear();
-    s.next_handle = first_handle;
-    s.fail_open = false;
-    s.fail_query = false;
-    s.calls.clear();
-}
-
-LSTATUS stand_in_registry_set_value(HKEY root, const WCHAR *subkey, const WCHAR *name, DWORD type,
-                                    const void *data, std::size_t size) {
-    Key *key = nullptr;
-    LSTATUS result = key_for_setting(root, subkey, key);
-    if (result != ERROR_SUCCESS) {
-        return result;
-    }
-    std::wstring value_name = name ? name : L"";
-    Value &value = key->values[fold(value_name)];
-    value.name = value_name;
-    value.type = type;
-    const BYTE *bytes = static_cast<const BYTE *>(data);
-    value.data.assign(bytes, bytes + (bytes ? size : 0));
-    return ERROR_SUCCESS;
-}
-
-LSTATUS stand_in_registry_set_string(HKEY root, const WCHAR *subkey, const WCHAR *name,
-                                     const WCHAR *text) {
-    const WCHAR *t = text ? text : L"";
-    return stand_in_registry_set_value(root, subkey, name, REG_SZ, t,
-                                       (std::wcslen(t) + 1) * sizeof(WCHAR));
-}
-
-LSTATUS stand_in_registry_set_dword(HKEY root, const WCHAR *subkey, const WCHAR *name,
-                                    DWORD value) {
-    return stand_in_registry_set_value(root, subkey, name, REG_DWORD, &value, sizeof value);
-}
-
-LSTATUS stand_in_registry_remove_value(HKEY root, const WCHAR *subkey, const WCHAR *name) {
-    std::wstring path;
-    LSTATUS result = folded_path(root, subkey, path);
-    if (result != ERROR_SUCCESS) {
-        return result;
-    }
-    Key *key = find_key(state().store, path);
-    if (key != nullptr) {
-        key->values.erase(fold(name ? name : L""));
-    }
-    return ERROR_SUCCESS;
-}
-
-LSTATUS stand_in_registry_remove_key(HKEY root, const WCHAR *subkey) {
-    std::wstring path;
-    LSTATUS result = folded_path(root, subkey, path);
-    if (result != ERROR_SUCCESS) {
-        return result;
-    }
-    delete_key(state().store, path);
-    return ERROR_SUCCESS;
-}
-
-void stand_in_registry_fail_next_open(LSTATUS error) {
-    state().fail_open = true;
-    state().fail_open_error = error;
-}
-
-void stand_in_registry_fail_next_query(LSTATUS error) {
-    state().fail_query = true;
-    state().fail_query_error = error;
-}
-
-std::vector<RegistryCall> stand_in_registry_calls() {
-    return state().calls;
-}
-
-std::size_t stand_in_registry_open_handles() {
-    return state().handles.size();
-}

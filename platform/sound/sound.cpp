@@ -1,7 +1,6 @@
 // Stand-in PlaySoundW and Sleep.
 #include "alsa_output.h"
-#include "recording.h"
-#include "sound_control.h"
+#include "sound_internal.h"
 #include "stand_in_win32.h"
 #include "wav_file.h"
 
@@ -11,27 +10,17 @@
 #include <new>
 #include <thread>
 
-namespace {
-
-std::string initial_audio_device() {
+std::string sound_initial_audio_device() {
     const char *name = std::getenv("TROVANEL_AUDIO_DEVICE");
     return name != nullptr && *name != '\0' ? name : "default";
 }
 
-// The stand-in sound's state; the platform serves one thread.
-struct SoundState {
-    std::string audio_device = initial_audio_device();
-    bool virtual_clock = false;
-    uint64_t virtual_ms = 0;
-    std::vector<SoundCall> calls;
-    Recording recording;
-    SoundObserver observer = nullptr;
-};
-
-SoundState &state() {
+SoundState &sound_state() {
     static SoundState s;
     return s;
 }
+
+namespace {
 
 // Plays the file named by path, filling in call's host path; false, with
 // why in call.failure, when nothing or not all of it was played.
@@ -49,21 +38,12 @@ bool play_file(const wchar_t *path, uint32_t flags, SoundCall &call) {
     if (!read_wav_file(call.host_path, sound, call.failure)) {
         return false;
     }
-    SoundState &s = state();
+    SoundState &s = sound_state();
     if (!play_on_alsa(s.audio_device, sound, call.failure)) {
         return false;
     }
     s.recording.add_sound(sound);
     return true;
-}
-
-// Keeps the call in the record; a record that cannot grow loses the call,
-// never the sound.
-void keep(SoundCall &&call) {
-    try {
-        state().calls.push_back(std::move(call));
-    } catch (...) {
-    }
 }
 
 // Sets why a call failed; a reason that cannot be stored for lack of
@@ -76,23 +56,15 @@ void set_failure(SoundCall &call, const char *why) {
     }
 }
 
+// Tells the observer; what it throws stays here, away from the caller of
+// PlaySoundW or Sleep.
 void observe(const SoundCall &call) {
-    if (state().observer != nullptr) {
-        state().observer(call);
+    if (sound_state().observer != nullptr) {
+        try {
+            sound_state().observer(call);
+        } catch (...) {
+        }
     }
-}
-
-// Ends the recording by how (close or abandon), with what it was.
-RecordingEnd end_recording(Recording::Outcome (Recording::*how)()) {
-    Recording &recording = state().recording;
-    RecordingEnd end;
-    end.target = recording.target();
-    end.pauses_cut = recording.pauses_cut();
-    end.sounds = recording.sounds();
-    end.leftovers_removed = recording.leftovers_removed();
-    end.outcome = (recording.*how)();
-    end.failure = recording.failure();
-    return end;
 }
 
 } // namespace
@@ -121,26 +93,28 @@ extern "C" BOOL WINAPI PlaySoundW(LPCWSTR pszSound, HMODULE hmod, DWORD fdwSound
         set_failure(call, "an unexpected error while reading or playing the sound");
     }
     if (!call.result) {
-        state().recording.note_dial_failing();
+        sound_state().recording.note_dial_failing();
     }
-    const BOOL result = call.result ? TRUE : FALSE;
-    keep(std::move(call));
-    return result;
+    call.ended = true;
+    if (pszSound != nullptr) {
+        observe(call);
+    }
+    sound_test_keep(call);
+    return call.result ? TRUE : FALSE;
 }
 
 extern "C" void WINAPI Sleep(DWORD dwMilliseconds) {
-    SoundState &s = state();
+    SoundState &s = sound_state();
     SoundCall call;
     call.kind = SoundCall::sleep;
     call.ms = dwMilliseconds;
     observe(call);
-    keep(std::move(call));
+    sound_test_keep(call);
     // The recording gets its silence as the time passes, so that a long
     // sleep does not write ahead of itself and an interrupted one holds
     // what went by.
     s.recording.begin_pause();
-    if (s.virtual_clock) {
-        s.virtual_ms += dwMilliseconds;
+    if (sound_test_sleep(dwMilliseconds)) {
         s.recording.add_silence(dwMilliseconds);
         return;
     }
@@ -154,15 +128,15 @@ extern "C" void WINAPI Sleep(DWORD dwMilliseconds) {
 }
 
 std::string stand_in_sound_audio_device() {
-    return state().audio_device;
+    return sound_state().audio_device;
 }
 
 void stand_in_sound_set_audio_device(const std::string &name) {
-    state().audio_device = name;
+    sound_state().audio_device = name;
 }
 
 bool stand_in_sound_audio_device_opens(std::string &reason) {
-    return alsa_device_opens(state().audio_device, reason);
+    return alsa_device_opens(sound_state().audio_device, reason);
 }
 
 bool stand_in_sound_start_recording(const std::string &host_path, std::string &reason, int rate,
@@ -171,12 +145,45 @@ bool stand_in_sound_start_recording(const std::string &host_path, std::string &r
         reason = "a recording is mono or stereo at 1 kHz to 192 kHz";
         return false;
     }
-    return state().recording.open(host_path, rate, channels, reason);
+    return sound_state().recording.open(host_path, rate, channels, reason);
 }
 
 bool stand_in_sound_stop_recording() {
-    return stand_in_sound_finish_recording().outcome != Recording::failed;
+    return stand_in_sound_finish_recording().outcome != RecordingEnd::failed;
 }
+
+namespace {
+
+RecordingEnd::Outcome outcome_of(Recording::Outcome outcome) {
+    switch (outcome) {
+    case Recording::kept:
+        return RecordingEnd::kept;
+    case Recording::empty:
+        return RecordingEnd::empty;
+    case Recording::failed:
+        return RecordingEnd::failed;
+    case Recording::abandoned:
+        return RecordingEnd::abandoned;
+    case Recording::not_open:
+        break;
+    }
+    return RecordingEnd::not_open;
+}
+
+// Ends the recording by how (close or abandon), with what it was.
+RecordingEnd end_recording(Recording::Outcome (Recording::*how)()) {
+    Recording &recording = sound_state().recording;
+    RecordingEnd end;
+    end.target = recording.target();
+    end.pauses_cut = recording.pauses_cut();
+    end.sounds = recording.sounds();
+    end.leftovers_removed = recording.leftovers_removed();
+    end.outcome = outcome_of((recording.*how)());
+    end.failure = recording.failure();
+    return end;
+}
+
+} // namespace
 
 RecordingEnd stand_in_sound_finish_recording() {
     return end_recording(&Recording::close);
@@ -187,36 +194,9 @@ RecordingEnd stand_in_sound_abandon_recording() {
 }
 
 void stand_in_sound_keep_recording_on_signal() {
-    state().recording.keep_on_signal();
-}
-
-void stand_in_sound_set_virtual_clock(bool on) {
-    state().virtual_clock = on;
-}
-
-uint64_t stand_in_sound_virtual_ms() {
-    return state().virtual_ms;
-}
-
-const std::vector<SoundCall> &stand_in_sound_calls() {
-    return state().calls;
+    sound_state().recording.keep_on_signal();
 }
 
 void stand_in_sound_set_observer(SoundObserver observer) {
-    state().observer = observer;
-}
-
-void stand_in_sound_clear_calls() {
-    state().calls.clear();
-}
-
-void stand_in_sound_reset() {
-    SoundState &s = state();
-    s.recording.close();
-    s.calls.clear();
-    s.virtual_clock = false;
-    s.virtual_ms = 0;
-    s.audio_device = initial_audio_device();
-    s.observer = nullptr;
-    reset_device_root();
+    sound_state().observer = observer;
 }

@@ -1,10 +1,10 @@
 // DialogBoxIndirectParamW and MessageBoxW: the template becomes a dialog
 // window with its controls, the procedure gets WM_INITDIALOG, and the
-// chosen front end runs the dialog until EndDialog; the record of boxes and
-// dialogs and the rest of the test control.
+// chosen front end runs the dialog until EndDialog; and the observers a
+// host sets.
 #include "dialog_template.h"
+#include "stand_in_ui.h"
 #include "ui_internal.h"
-#include "ui_test_control.h"
 
 #include <cwctype>
 #include <limits>
@@ -14,10 +14,6 @@ namespace ui_internal {
 namespace {
 
 struct UiState {
-    bool fail_next = false;
-    std::function<void(HWND)> hook;
-    std::vector<UiBoxRecord> boxes;
-    std::vector<UiDialogRecord> dialogs;
     StandInBoxObserver box_observer = nullptr;
     StandInDialogObserver dialog_observer = nullptr;
 };
@@ -143,31 +139,6 @@ Window *create_dialog(const ParsedDialog &parsed) {
     return dialog;
 }
 
-UiDialogRecord record_of(Window *dialog, bool shown) {
-    UiDialogRecord record;
-    record.owner = dialog->owner;
-    record.init_param = dialog->init_param;
-    record.caption = dialog->text;
-    record.rect = screen_rect(dialog);
-    record.shown = shown;
-    record.forced = dialog->forced;
-    record.end_code = dialog->end_code;
-    for (Window *child : dialog->children) {
-        UiControlRecord control;
-        control.id = child->id;
-        control.class_name = class_name(child->kind);
-        control.text = child->text;
-        control.style = child->style;
-        control.rect = screen_rect(child);
-        for (const Entry &entry : child->entries) {
-            control.entries.push_back({entry.text, entry.data});
-        }
-        control.selection = child->selection;
-        record.controls.push_back(std::move(control));
-    }
-    return record;
-}
-
 // Tells the dialog observer how a dialog ended.
 void observe_dialog(const std::wstring &caption, bool created, bool shown, INT_PTR code) {
     if (state().dialog_observer != nullptr) {
@@ -178,9 +149,7 @@ void observe_dialog(const std::wstring &caption, bool created, bool shown, INT_P
 
 INT_PTR run_dialog(const void *data, std::size_t size, HWND owner, DLGPROC procedure,
                    LPARAM init_param) {
-    UiState &s = state();
-    if (s.fail_next) {
-        s.fail_next = false;
+    if (test_fails_dialog()) {
         observe_dialog(L"", false, false, -1);
         return -1;
     }
@@ -214,9 +183,8 @@ INT_PTR run_dialog(const void *data, std::size_t size, HWND owner, DLGPROC proce
                        reinterpret_cast<WPARAM>(first == nullptr ? nullptr : handle_of(first)),
                        init_param);
         bool shown = false;
-        if (!dialog->ended && s.hook) {
-            std::function<void(HWND)> hook = s.hook;
-            hook(handle_of(dialog));
+        if (!dialog->ended) {
+            test_look_at_dialog(dialog);
         }
         if (!dialog->ended) {
             shown = true;
@@ -226,7 +194,7 @@ INT_PTR run_dialog(const void *data, std::size_t size, HWND owner, DLGPROC proce
                 terminal_run_dialog(dialog);
             }
         }
-        s.dialogs.push_back(record_of(dialog, shown));
+        test_keep_dialog(dialog, shown);
         INT_PTR code = dialog->end_code;
         std::wstring caption = dialog->text;
         destroy_window(dialog);
@@ -273,7 +241,7 @@ extern "C" int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, 
         if (!box_buttons(uType).empty()) {
             answer = scripted_front_end() ? script_box(box) : terminal_box(box);
         }
-        state().boxes.push_back({box.owner, box.text, box.caption, box.flags, answer});
+        test_keep_box(box, answer);
         if (state().box_observer != nullptr) {
             state().box_observer(box.text.c_str(), box.caption.c_str(), box.flags, answer);
         }
@@ -289,49 +257,6 @@ extern "C" void stand_in_ui_set_box_observer(StandInBoxObserver observer) {
 
 extern "C" void stand_in_ui_set_dialog_observer(StandInDialogObserver observer) {
     state().dialog_observer = observer;
-}
-
-const UiControlRecord *stand_in_ui_find_control(const UiDialogRecord &dialog, int id) {
-    for (const UiControlRecord &control : dialog.controls) {
-        if (control.id == static_cast<WORD>(id) &&
-            (id == control.id || id == static_cast<short>(control.id))) {
-            return &control;
-        }
-    }
-    return nullptr;
-}
-
-void stand_in_ui_reset() {
-    UiState &s = state();
-    s.fail_next = false;
-    s.hook = nullptr;
-    s.boxes.clear();
-    s.dialogs.clear();
-    s.box_observer = nullptr;
-    s.dialog_observer = nullptr;
-    script_set("");
-}
-
-std::string stand_in_ui_test_script(const std::string &script) {
-    return script_set(script.c_str());
-}
-std::string stand_in_ui_test_script_error() {
-    return script_fault();
-}
-const std::vector<UiBoxRecord> &stand_in_ui_boxes() {
-    return state().boxes;
-}
-const std::vector<UiDialogRecord> &stand_in_ui_dialogs() {
-    return state().dialogs;
-}
-void stand_in_ui_fail_next_dialog() {
-    state().fail_next = true;
-}
-void stand_in_ui_set_dialog_hook(std::function<void(HWND dialog)> hook) {
-    state().hook = std::move(hook);
-}
-bool stand_in_ui_is_window(HWND window) {
-    return live_window(window) != nullptr;
 }
 
 extern "C" void stand_in_ui_use_terminal(void) {

@@ -1,7 +1,7 @@
 // The scripted front end: a list of a person's actions, checked when it is
 // set and played against the dialogs and message boxes that come.
 #include "script_language.h"
-#include "ui_control.h"
+#include "stand_in_ui.h"
 #include "ui_internal.h"
 #include "utf8_text.h"
 

@@ -116,6 +116,24 @@ struct BoxRequest {
     UINT flags = 0;
 };
 
+// The test control's part in DialogBoxIndirectParamW and MessageBoxW, in
+// the stand-in's test build only (ui_test_control.cpp): a dialog made to
+// fail before anything is created (true), a look at the live dialog before
+// the front end runs, and the record of every box and dialog.
+#ifdef TROVANEL_STAND_IN_TESTING
+bool test_fails_dialog();
+void test_look_at_dialog(Window *dialog);
+void test_keep_dialog(Window *dialog, bool shown);
+void test_keep_box(const BoxRequest &box, int answer);
+#else
+inline bool test_fails_dialog() {
+    return false;
+}
+inline void test_look_at_dialog(Window *) {}
+inline void test_keep_dialog(Window *, bool) {}
+inline void test_keep_box(const BoxRequest &, int) {}
+#endif
+
 // The size of the resource of module whose data start at data, when the
 // template is one of its resources; false otherwise or without a module.
 bool resource_size(HINSTANCE module, const void *data, std::size_t &size);

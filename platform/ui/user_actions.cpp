@@ -1,14 +1,13 @@
 // What a person's actions send to a dialog's procedure, the same for every
 // front end: a press of a button, a choice in a list, Enter and Esc.
 #include "ui_internal.h"
-#include "ui_test_control.h"
 
 namespace ui_internal {
 
 void user_press(Window *dialog, int id) {
     Window *control = find_child(dialog, id);
     WPARAM wparam =
-        static_cast<WPARAM>(static_cast<WORD>(id)) | (static_cast<WPARAM>(ui_bn_clicked) << 16);
+        static_cast<WPARAM>(static_cast<WORD>(id)) | (static_cast<WPARAM>(BN_CLICKED) << 16);
     call_procedure(dialog, WM_COMMAND, wparam,
                    reinterpret_cast<LPARAM>(control == nullptr ? nullptr : handle_of(control)));
 }
@@ -18,9 +17,9 @@ void user_select(Window *control, int index) {
     Window *dialog = control->parent;
     WORD code = 0;
     if (control->kind == Kind::combo_box) {
-        code = ui_cbn_selchange;
+        code = CBN_SELCHANGE;
     } else if ((control->style & LBS_NOTIFY) != 0) {
-        code = ui_lbn_selchange;
+        code = LBN_SELCHANGE;
     } else {
         return;
     }

@@ -2,7 +2,6 @@
 // the platform serves one thread, so nothing is locked.
 
 #include "contact_store.h"
-#include "contacts_control.h"
 #include "contacts_internal.h"
 #include "utf8_text.h"
 #include "whole_file.h"
@@ -10,14 +9,18 @@
 #include <cstdio>
 #include <cstring>
 
+contacts_internal::Book &contacts_internal::book() {
+    static Book instance;
+    return instance;
+}
+
 namespace {
 
 using contacts_internal::Book;
 using contacts_internal::Contact;
 
 Book &store() {
-    static Book instance;
-    return instance;
+    return contacts_internal::book();
 }
 
 const Contact *find(uint32_t object_id) {
@@ -115,19 +118,3 @@ const char *stand_in_contacts_warning(size_t index) {
 }
 
 } // extern "C"
-
-uint32_t stand_in_contacts_add(const char *const *fields) {
-    Book &book = store();
-    if (fields == nullptr) {
-        book.positions.emplace_back();
-    } else {
-        Contact contact;
-        for (int i = 0; i < CONTACT_FIELD_COUNT; ++i) {
-            if (fields[i] != nullptr) {
-                contact.fields[i] = std::string(fields[i]);
-            }
-        }
-        book.positions.emplace_back(std::move(contact));
-    }
-    return static_cast<uint32_t>(book.positions.size());
-}

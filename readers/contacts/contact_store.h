@@ -5,8 +5,8 @@
  * both hosts list and choose from it. Identifiers are the contacts'
  * positions in the file, counted from 1. Texts are UTF-8. Usable from C
  * and C++. */
-#ifndef TROVANEL_READERS_CONTACT_STORE_H
-#define TROVANEL_READERS_CONTACT_STORE_H
+#ifndef TROVANEL_READERS_CONTACTS_CONTACT_STORE_H
+#define TROVANEL_READERS_CONTACTS_CONTACT_STORE_H
 
 #include <stddef.h>
 #include <stdint.h>

@@ -1,7 +1,7 @@
 // Test control of the stand-in contact store: contacts set in memory.
 // C++ only; for tests.
-#ifndef TROVANEL_PLATFORM_CONTACTS_CONTROL_H
-#define TROVANEL_PLATFORM_CONTACTS_CONTROL_H
+#ifndef TROVANEL_READERS_CONTACTS_CONTACTS_CONTROL_H
+#define TROVANEL_READERS_CONTACTS_CONTACTS_CONTROL_H
 
 #include "contact_store.h"
 

@@ -1,7 +1,7 @@
 // Internals of the stand-in contact store shared by the store, the vCard
 // reader and the text conversions.
-#ifndef TROVANEL_PLATFORM_CONTACTS_INTERNAL_H
-#define TROVANEL_PLATFORM_CONTACTS_INTERNAL_H
+#ifndef TROVANEL_READERS_CONTACTS_CONTACTS_INTERNAL_H
+#define TROVANEL_READERS_CONTACTS_CONTACTS_INTERNAL_H
 
 #include "contact_store.h"
 
@@ -23,6 +23,9 @@ struct Book {
     std::vector<std::optional<Contact>> positions;
     std::vector<std::string> warnings;
 };
+
+// The store of the process; the platform serves one thread.
+Book &book();
 
 // Reads a vCard file's bytes into book (which is changed even on failure:
 // read into a fresh one). On failure, error holds the message.

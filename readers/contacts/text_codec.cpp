@@ -1,5 +1,5 @@
 // Text conversions of the contact store: UTF-8 checks and repair. The
-// conversions from other character sets are per system: charset_iconv.cpp
+// conversions from other character sets are per system: charset_posix.cpp
 // (the C library's iconv) and charset_windows.cpp (the system's code pages).
 
 #include "contacts_internal.h"

@@ -6,8 +6,8 @@
 // string) and the creation data. All values are little-endian and strings
 // are null-terminated UTF-16 (16-bit units, whatever the size of WCHAR).
 // C++ only; for the dialog manager, tests and fuzzing.
-#ifndef TROVANEL_PLATFORM_UI_DIALOG_TEMPLATE_H
-#define TROVANEL_PLATFORM_UI_DIALOG_TEMPLATE_H
+#ifndef TROVANEL_READERS_DIALOG_TEMPLATE_DIALOG_TEMPLATE_H
+#define TROVANEL_READERS_DIALOG_TEMPLATE_DIALOG_TEMPLATE_H
 
 #include "win32.h"
 

@@ -1,8 +1,8 @@
 // UTF-8 helpers shared by the stand-in's file readers. Header only, so that
 // every part of the platform (and the Windows build of the contact store)
 // can use it without another library.
-#ifndef TROVANEL_PLATFORM_TEXT_UTF8_TEXT_H
-#define TROVANEL_PLATFORM_TEXT_UTF8_TEXT_H
+#ifndef TROVANEL_READERS_TEXT_UTF8_TEXT_H
+#define TROVANEL_READERS_TEXT_UTF8_TEXT_H
 
 #include <cstddef>
 #include <cstdint>

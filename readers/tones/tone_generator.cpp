@@ -1,5 +1,5 @@
 // The tones themselves: frequencies, names and samples. Writing them to
-// files is per system: tone_files_sndfile.cpp with libsndfile.
+// files is per system: tone_files_posix.cpp with libsndfile.
 #include "tone_generator.h"
 
 #include <cmath>

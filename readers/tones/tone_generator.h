@@ -1,8 +1,8 @@
 // The twelve DTMF tone files of the sound folder: "0.wav" to "9.wav",
 // "star.wav" and "hash.wav", each one tone pair followed by silence, as
 // 16-bit mono PCM.
-#ifndef TROVANEL_PLATFORM_SOUND_TONE_GENERATOR_H
-#define TROVANEL_PLATFORM_SOUND_TONE_GENERATOR_H
+#ifndef TROVANEL_READERS_TONES_TONE_GENERATOR_H
+#define TROVANEL_READERS_TONES_TONE_GENERATOR_H
 
 #include <cstdint>
 #include <string>

@@ -4,7 +4,7 @@
 #include "command_settings.h"
 #include "dial_test_support.h"
 #include "dialing.h"
-#include "sound_control.h"
+#include "sound_test_control.h"
 #include "sound_test_support.h"
 
 #include "../support/shell_run.h"

@@ -108,6 +108,24 @@ void write_text(const fs::path &path, const std::string &text) {
     fclose(file);
 }
 
+// A tone file that does not play: the command shows its box, and the
+// program names the file and why after the run.
+TEST_F(Host, AToneThatDidNotPlayIsNamed) {
+    const fs::path wav = device / "Program Files" / "Trovanel" / "wav";
+    fs::create_directories(wav);
+    write_text(wav / "7.wav", "RIFF? no.\n");
+    Outcome outcome = trovanel("dial 2 --script 'select 1001 1; select 1002 2; press 1; box ok'");
+    EXPECT_EQ(outcome.status, 1) << outcome.output;
+    EXPECT_NE(outcome.output.find("DTMF play failed!"), std::string::npos) << outcome.output;
+    const std::string named = "trovanel: a tone did not play (" + (wav / "7.wav").string() + "): ";
+    const std::size_t at = outcome.output.find(named);
+    ASSERT_NE(at, std::string::npos) << outcome.output;
+    EXPECT_NE(outcome.output.find_first_not_of(" \n", at + named.size()),
+              outcome.output.find('\n', at + named.size()))
+        << "no reason given:\n"
+        << outcome.output;
+}
+
 // The lines of the program's standard error, in order, each found after
 // the one before.
 void expect_lines_in_order(const std::string &output, const std::vector<std::string> &lines,

@@ -55,6 +55,10 @@ for library in "$libdir/libtrovanel_conf.a" "$libdir/libtrovanel_conf.so"; do
     fi
 done
 
+echo "--- the platform library: none of the stand-in's test controls"
+bash "$source_dir/tests/boundaries/platform_exports.sh" "$libdir/libtrovanel_platform.so" "$source_dir" ||
+    fail "the installed platform library exports test controls"
+
 echo "--- one version, one soname"
 version=$(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --modversion trovanel-conf)
 soname=$(objdump -p "$libdir/libtrovanel_conf.so" | sed -n 's/^ *SONAME *//p')

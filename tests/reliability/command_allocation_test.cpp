@@ -6,7 +6,7 @@
 
 #include "conf_internal.h"
 #include "dialing_internal.h"
-#include "object_model_control.h"
+#include "object_model_test_control.h"
 #include "ui_test_control.h"
 
 #include <cstdlib>

@@ -8,8 +8,8 @@
 // that does not fit is refused rather than cut.
 #include "reliability_support.h"
 
-#include "registry_control.h"
-#include "sound_control.h"
+#include "registry_test_control.h"
+#include "sound_test_control.h"
 #include "ui_test_control.h"
 
 #include <clocale>

@@ -6,7 +6,7 @@
 #include "reliability_support.h"
 
 #include "contact_store.h"
-#include "registry_control.h"
+#include "registry_test_control.h"
 #include "wav_file.h"
 
 #include <algorithm>

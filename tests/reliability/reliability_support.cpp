@@ -1,9 +1,9 @@
 #include "reliability_support.h"
 
 #include "contacts_control.h"
-#include "object_model_control.h"
-#include "registry_control.h"
-#include "sound_control.h"
+#include "object_model_test_control.h"
+#include "registry_test_control.h"
+#include "sound_test_control.h"
 #include "stand_in_module.h"
 #include "tone_generator.h"
 #include "ui_test_control.h"

@@ -9,9 +9,9 @@
 
 #include "contact_store.h"
 #include "contacts_control.h"
-#include "object_model_control.h"
-#include "registry_control.h"
-#include "sound_control.h"
+#include "object_model_test_control.h"
+#include "registry_test_control.h"
+#include "sound_test_control.h"
 #include "tone_generator.h"
 #include "ui_test_control.h"
 

@@ -4,7 +4,7 @@
 #include "../../support/object_model_check.h"
 
 #include "contacts_control.h"
-#include "object_model_control.h"
+#include "object_model_test_control.h"
 
 #include <gtest/gtest.h>
 

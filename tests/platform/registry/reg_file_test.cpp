@@ -1,7 +1,7 @@
 // The .reg file reader: regedit's formats and encodings, and malformed files.
 
 #include "../../support/mutation.h"
-#include "registry_control.h"
+#include "registry_test_control.h"
 #include "registry_test_support.h"
 #include "stand_in_registry.h"
 

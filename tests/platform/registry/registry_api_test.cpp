@@ -1,6 +1,6 @@
 // RegOpenKeyExW, RegQueryValueExW and RegCloseKey over values set in memory.
 
-#include "registry_control.h"
+#include "registry_test_control.h"
 #include "registry_test_support.h"
 #include "win32.h"
 

@@ -2,7 +2,7 @@
 #ifndef TROVANEL_TESTS_REGISTRY_TEST_SUPPORT_H
 #define TROVANEL_TESTS_REGISTRY_TEST_SUPPORT_H
 
-#include "registry_control.h"
+#include "registry_test_control.h"
 
 #include <cstring>
 #include <string>

@@ -1,7 +1,7 @@
 // Real playback through ALSA: a configuration selected with ALSA_CONFIG_PATH
 // makes "default" a capture device that appends every sample played to a
 // file, so no sound card is needed.
-#include "sound_control.h"
+#include "sound_test_control.h"
 #include "sound_test_support.h"
 #include "stand_in_win32.h"
 

@@ -1,7 +1,8 @@
 // PlaySoundW, Sleep, the record of calls, the virtual clock and the
 // recording, on ALSA's "null" device (which plays nothing, at once).
+#include "recording.h"
 #include "recording_file.h"
-#include "sound_control.h"
+#include "sound_test_control.h"
 #include "sound_test_support.h"
 #include "stand_in_win32.h"
 
@@ -20,6 +21,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -145,6 +148,50 @@ TEST_F(Sound, AudioDeviceFromTheEnvironment) {
     EXPECT_EQ(stand_in_sound_audio_device(), "default");
 }
 
+// What an observer is told, in order: a play as it starts (not ended) and
+// again once it has ended, with its result and why it failed; a sleep as it
+// starts. An observer that throws does not reach the caller.
+std::vector<SoundCall> &observed() {
+    static std::vector<SoundCall> calls;
+    return calls;
+}
+
+TEST_F(Sound, AnObserverSeesEachPlayStartAndEnd) {
+    sound_test::write_text(wav / "text.wav", "RIFF but not really a WAV file");
+    observed().clear();
+    stand_in_sound_set_observer([](const SoundCall &call) { observed().push_back(call); });
+    stand_in_sound_set_virtual_clock(true);
+    EXPECT_TRUE(play(L"\\Program Files\\Trovanel\\wav\\5.wav"));
+    Sleep(250);
+    EXPECT_FALSE(play(L"\\Program Files\\Trovanel\\wav\\text.wav"));
+    struct Seen {
+        SoundCall::Kind kind;
+        bool ended;
+        bool result;
+        bool failure_given;
+    };
+    const Seen expected[] = {
+        {SoundCall::play, false, false, false},  {SoundCall::play, true, true, false},
+        {SoundCall::sleep, false, false, false}, {SoundCall::play, false, false, false},
+        {SoundCall::play, true, false, true},
+    };
+    ASSERT_EQ(observed().size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const SoundCall &call = observed()[i];
+        EXPECT_EQ(call.kind, expected[i].kind) << i;
+        EXPECT_EQ(call.ended, expected[i].ended) << i;
+        EXPECT_EQ(call.result, expected[i].result) << i;
+        EXPECT_EQ(!call.failure.empty(), expected[i].failure_given) << i;
+    }
+    EXPECT_EQ(observed()[1].host_path, (wav / "5.wav").string());
+    EXPECT_EQ(observed()[2].ms, 250u);
+
+    stand_in_sound_set_observer([](const SoundCall &) { throw std::runtime_error("observer"); });
+    EXPECT_TRUE(play(L"\\Program Files\\Trovanel\\wav\\5.wav"));
+    Sleep(10);
+    stand_in_sound_set_observer(nullptr);
+}
+
 TEST_F(Sound, SleepTakesRealTime) {
     const auto start = std::chrono::steady_clock::now();
     Sleep(30);
@@ -233,7 +280,7 @@ TEST_F(Sound, RecordedPausesAreCapped) {
     Sleep(0xFFFFFFFFu);
     Sleep(59000); // within the cap: whole
     RecordingEnd end = stand_in_sound_finish_recording();
-    EXPECT_EQ(end.outcome, Recording::kept);
+    EXPECT_EQ(end.outcome, RecordingEnd::kept);
     EXPECT_EQ(end.pauses_cut, 1u);
     const size_t tone = dtmf_tone_samples('5', {}).size();
     EXPECT_EQ(read_wav(recording).samples.size(), tone + (60000u + 59000u) * 8u);
@@ -265,13 +312,13 @@ TEST_F(Sound, ARecordingReplacesItsTargetOnlyWithASound) {
     ASSERT_TRUE(stand_in_sound_start_recording(recording.string(), reason)) << reason;
     stand_in_sound_set_virtual_clock(true);
     Sleep(1000);
-    EXPECT_EQ(stand_in_sound_finish_recording().outcome, Recording::empty);
+    EXPECT_EQ(stand_in_sound_finish_recording().outcome, RecordingEnd::empty);
     std::ifstream in(recording);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "mine");
     ASSERT_TRUE(stand_in_sound_start_recording(recording.string(), reason)) << reason;
     EXPECT_TRUE(play(L"\\Program Files\\Trovanel\\wav\\0.wav"));
-    EXPECT_EQ(stand_in_sound_finish_recording().outcome, Recording::kept);
+    EXPECT_EQ(stand_in_sound_finish_recording().outcome, RecordingEnd::kept);
     EXPECT_EQ(read_wav(recording).samples.size(), dtmf_tone_samples('0', {}).size());
     for (const auto &entry : fs::directory_iterator(root)) {
         EXPECT_EQ(entry.path().filename().string().rfind(".trovanel-recording", 0),
@@ -383,7 +430,7 @@ TEST_F(Sound, AnAbandonedRecordingLeavesTheTargetAsItWas) {
         std::string reason;
         ASSERT_TRUE(stand_in_sound_start_recording(target.string(), reason)) << reason;
         EXPECT_TRUE(play(L"\\Program Files\\Trovanel\\wav\\0.wav"));
-        EXPECT_EQ(stand_in_sound_abandon_recording().outcome, Recording::abandoned);
+        EXPECT_EQ(stand_in_sound_abandon_recording().outcome, RecordingEnd::abandoned);
     }
     EXPECT_TRUE(read_text(kept) == "mine") << "the target was replaced";
     EXPECT_FALSE(fs::exists(missing));
@@ -454,7 +501,7 @@ TEST_F(Sound, ATargetThatIsNoLongerAFileIsNotReplaced) {
                 return std::string();
             }
             RecordingEnd end = stand_in_sound_finish_recording();
-            return end.outcome == Recording::failed ? end.failure : std::string("kept");
+            return end.outcome == RecordingEnd::failed ? end.failure : std::string("kept");
         });
         if (!by_signal) {
             EXPECT_NE(failure.find("is no longer a regular file"), std::string::npos) << failure;

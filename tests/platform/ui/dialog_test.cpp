@@ -29,11 +29,11 @@ TEST_F(UiDialogs, ScriptedSelectionsAndPressReachTheProcedure) {
     EXPECT_EQ(t.init_focus_id, IDOK);
     ASSERT_EQ(t.commands.size(), 3u);
     EXPECT_EQ(t.commands[0].id, demo_number_list);
-    EXPECT_EQ(t.commands[0].code, ui_lbn_selchange);
+    EXPECT_EQ(t.commands[0].code, LBN_SELCHANGE);
     EXPECT_EQ(t.commands[1].id, demo_location_list);
-    EXPECT_EQ(t.commands[1].code, ui_cbn_selchange);
+    EXPECT_EQ(t.commands[1].code, CBN_SELCHANGE);
     EXPECT_EQ(t.commands[2].id, IDOK);
-    EXPECT_EQ(t.commands[2].code, ui_bn_clicked);
+    EXPECT_EQ(t.commands[2].code, BN_CLICKED);
     EXPECT_EQ(t.commands[2].control, t.first_button);
     EXPECT_NE(t.commands[0].control, nullptr);
     EXPECT_EQ(stand_in_ui_script_actions_left(), 0u);

@@ -1,6 +1,6 @@
 /* The user interface's public headers compile as C: a C host can use them. */
 #include "stand_in_module.h"
-#include "ui_control.h"
+#include "stand_in_ui.h"
 #include "win32.h"
 
 int ui_headers_compile_as_c(void);

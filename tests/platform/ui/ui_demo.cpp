@@ -9,8 +9,8 @@
 // the item data of the chosen location (-1 none) and the box's answer (no
 // box after Cancel: B is "none"). With --box only an error box with TEXT
 // is shown, and "box=B" printed.
+#include "stand_in_ui.h"
 #include "template_builder.h"
-#include "ui_control.h"
 
 #include <clocale>
 #include <cstdio>
