@@ -333,9 +333,6 @@ typedef struct SectionLoad {
     NameSet seen;
 } SectionLoad;
 
-ConfError parse_plain_line(ConfReader *reader, const char *line, const ConfParam *table);
-ConfError parse_sectioned_line(ConfReader *reader, const char *line, const ConfParam *table,
-                               SectionLoad *sections);
 ConfError read_block(ConfReader *reader, const char *name, const ConfParam *table, int layout,
                      int section, const char *opening_text, int64_t opening_line);
 

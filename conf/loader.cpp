@@ -110,10 +110,9 @@ void release_section_load(SectionLoad *sections) {
     name_set_free(&sections->seen);
 }
 
-} // namespace
-
-namespace conf_internal {
-
+// One meaningful line of each layout, from its first non-blank character.
+// They are the loader's own, so that the compiler can inline them into the
+// loop of load, their only caller.
 ConfError parse_plain_line(ConfReader *reader, const char *line, const ConfParam *table) {
     return parse_assignment(reader, line, table, CONF_PLAIN, 0);
 }
@@ -128,6 +127,10 @@ ConfError parse_sectioned_line(ConfReader *reader, const char *line, const ConfP
     }
     return parse_assignment(reader, line, table, CONF_SECTIONED, sections->counter);
 }
+
+} // namespace
+
+namespace conf_internal {
 
 // Loads from a reader set up on a file, a stream or a buffer, for a layout
 // already checked; reports name the reader's file.
