@@ -35,7 +35,8 @@ TEST_F(Arguments, LoadsAndFetchesRefuseWhatTheyCannotUseBeforeTheSource) {
         {"load, layout 2", missing, [&] { return conf_load(missing, table, neither); }},
         {"load, layout -1", missing, [&] { return conf_load(missing, table, negative); }},
         {"load of a null path, layout 2", "", [&] { return conf_load(nullptr, table, neither); }},
-        {"load_stream, layout 2", "s", [&] { return conf_load_stream(nullptr, "s", table, neither); }},
+        {"load_stream, layout 2", "s",
+         [&] { return conf_load_stream(nullptr, "s", table, neither); }},
         {"load_stream unnamed", "<stream>",
          [&] { return conf_load_stream(nullptr, nullptr, table, neither); }},
         {"load_buffer, layout 2", "b",
@@ -58,7 +59,9 @@ TEST_F(Arguments, LoadsAndFetchesRefuseWhatTheyCannotUseBeforeTheSource) {
                                nullptr);
          }},
         {"fetch by section name without one", missing,
-         [&] { return conf_fetch(missing, "count", &count, PARAM_INT, CONF_SECTIONED, 0, nullptr); }},
+         [&] {
+             return conf_fetch(missing, "count", &count, PARAM_INT, CONF_SECTIONED, 0, nullptr);
+         }},
         {"fetch_stream, layout 2", "s",
          [&] {
              return conf_fetch_stream(nullptr, "s", "count", &count, PARAM_INT, neither, 0,
@@ -66,8 +69,8 @@ TEST_F(Arguments, LoadsAndFetchesRefuseWhatTheyCannotUseBeforeTheSource) {
          }},
         {"fetch_stream, type -1", "<stream>",
          [&] {
-             return conf_fetch_stream(nullptr, nullptr, "count", &count,
-                                      static_cast<ParamType>(-1), CONF_PLAIN, 0, nullptr);
+             return conf_fetch_stream(nullptr, nullptr, "count", &count, static_cast<ParamType>(-1),
+                                      CONF_PLAIN, 0, nullptr);
          }},
         {"fetch_buffer, layout 2", "b",
          [&] {

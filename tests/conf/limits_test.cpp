@@ -22,9 +22,7 @@ struct Generated {
     std::string tail;
     uint64_t served = 0;
 
-    uint64_t size() const {
-        return head.size() + unit.size() * repeats + tail.size();
-    }
+    uint64_t size() const { return head.size() + unit.size() * repeats + tail.size(); }
     // Copies bytes from `position` on into out; returns how many.
     size_t copy(uint64_t position, char *out, size_t room) const {
         size_t done = 0;
@@ -128,18 +126,36 @@ TEST_F(Limits, ALineUpToTheLimitLoadsAndALongerOneIsRefusedWithItsNumber) {
     const Case cases[] = {
         {"a longest line", long_line("# one\n\n", longest, "\ncount = 1\n"), 0, longest - 7, {}},
         {"a longest last line without a line feed", long_line("", longest, ""), 0, longest - 7, {}},
-        {"one byte more", long_line("# one\n\n", longest + 1, "\n"), -1, 0,
+        {"one byte more",
+         long_line("# one\n\n", longest + 1, "\n"),
+         -1,
+         0,
          {{CONF_LINE_TOO_LONG, "gen", 3, {}}}},
-        {"one byte more without a line feed", long_line("", longest + 1, ""), -1, 0,
+        {"one byte more without a line feed",
+         long_line("", longest + 1, ""),
+         -1,
+         0,
          {{CONF_LINE_TOO_LONG, "gen", 1, {}}}},
-        {"four gigabytes", long_line("count = 1\n", uint64_t{4} << 30, "\n"), -1, 0,
+        {"four gigabytes",
+         long_line("count = 1\n", uint64_t{4} << 30, "\n"),
+         -1,
+         0,
          {{CONF_LINE_TOO_LONG, "gen", 2, {}}}},
-        {"a comment", long_line("#", longest + 1, "\n"), -1, 0,
+        {"a comment",
+         long_line("#", longest + 1, "\n"),
+         -1,
+         0,
          {{CONF_LINE_TOO_LONG, "gen", 1, {}}}},
-        {"inside a block", long_line("items = {\n  a\n", longest + 1, "\n}\n"), -1, 0,
+        {"inside a block",
+         long_line("items = {\n  a\n", longest + 1, "\n}\n"),
+         -1,
+         0,
          {{CONF_LINE_TOO_LONG, "gen", 3, {}}, {CONF_SILENT, "gen", 2, "items = {"}}},
         // The whole line counts, the bytes after a NUL included.
-        {"after a NUL", long_line(std::string("name = x\0", 9), longest + 1, "\n"), -1, 0,
+        {"after a NUL",
+         long_line(std::string("name = x\0", 9), longest + 1, "\n"),
+         -1,
+         0,
          {{CONF_LINE_TOO_LONG, "gen", 1, {}}}},
     };
     for (const Case &c : cases) {
@@ -382,7 +398,11 @@ TEST_F(Limits, ANulByteEndsItsLine) {
     const Case cases[] = {
         {"a value and more words", "name = abc\0 two words\n"s, 0, "abc", {}, {}},
         {"a NUL first: a blank line", "\0name = x\nname = y\n"s, 0, "y", {}, {}},
-        {"an open quote", "name = \"a\0\"\n"s, -1, nullptr, {},
+        {"an open quote",
+         "name = \"a\0\"\n"s,
+         -1,
+         nullptr,
+         {},
          {{CONF_SYNTAX_ERROR, "nul", 1, "name = \"a"}}},
         {"a brace and more", "items = {\0 junk\n  a\n}\n"s, 0, nullptr, {"a"}, {}},
         {"a closing brace and more", "items = {\n  a\n}\0 junk\n"s, 0, nullptr, {"a"}, {}},

@@ -39,9 +39,7 @@ class ConfSources : public ::testing::Test {
         conf_set_error_handler(nullptr);
         std::system(("rm -rf '" + root + "'").c_str());
     }
-    std::string at(const std::string &name) const {
-        return root + "/" + name;
-    }
+    std::string at(const std::string &name) const { return root + "/" + name; }
     // A file of exactly `size` bytes without holes: comment lines, and
     // "count = 7" last.
     static void write_lines_file(const std::string &path, size_t size) {
@@ -114,7 +112,9 @@ TEST_F(ConfSources, OnlyARegularFileOfBoundedSizeIsRead) {
         return made;
     };
     auto link_to = [](const std::string &target) {
-        return [target](const std::string &path) { return symlink(target.c_str(), path.c_str()) == 0; };
+        return [target](const std::string &path) {
+            return symlink(target.c_str(), path.c_str()) == 0;
+        };
     };
     const off_t largest = static_cast<off_t>(CONF_MAX_FILE_SIZE);
     const Source sources[] = {
@@ -127,11 +127,15 @@ TEST_F(ConfSources, OnlyARegularFileOfBoundedSizeIsRead) {
         {"a link to a regular file", link_to(regular), CONF_OK},
         {"a FIFO", make_fifo, CONF_OPEN_FAILED},
         {"a link to a FIFO",
-         [&](const std::string &path) { return make_fifo(path + ".fifo") && link_to(path + ".fifo")(path); },
+         [&](const std::string &path) {
+             return make_fifo(path + ".fifo") && link_to(path + ".fifo")(path);
+         },
          CONF_OPEN_FAILED},
         {"a private zero device", make_zero, CONF_OPEN_FAILED},
         {"a link to a private zero device",
-         [&](const std::string &path) { return make_zero(zero_device) && link_to(zero_device)(path); },
+         [&](const std::string &path) {
+             return make_zero(zero_device) && link_to(zero_device)(path);
+         },
          CONF_OPEN_FAILED},
         {"a folder", [](const std::string &path) { return mkdir(path.c_str(), 0700) == 0; },
          CONF_OPEN_FAILED},
@@ -168,8 +172,8 @@ TEST_F(ConfSources, OnlyARegularFileOfBoundedSizeIsRead) {
                 [&] {
                     return std::string(how) == "load"
                                ? conf_load(path.c_str(), table, CONF_PLAIN)
-                               : conf_fetch(path.c_str(), "count", &count, PARAM_INT, CONF_PLAIN,
-                                            0, nullptr);
+                               : conf_fetch(path.c_str(), "count", &count, PARAM_INT, CONF_PLAIN, 0,
+                                            nullptr);
                 },
                 release, std::chrono::seconds(5));
             EXPECT_TRUE(got.finished) << what << ": it waited";
