@@ -201,7 +201,10 @@ CONF_API int conf_save(const char *path, const ConfParam *table, ConfLayout layo
  * made; the plain layout does not read it). Returns 0, or -1 after a
  * report to conf_report_error with the file name "unknown": a null table,
  * name or text, a bad layout or a section out of range are
- * CONF_INTERNAL_ERROR, and nothing is stored. */
+ * CONF_INTERNAL_ERROR, and nothing is stored. After a failed sectioned
+ * load the table's pointer variables hold the arrays that load began,
+ * which may have fewer elements than section_count: store into them only
+ * after a load that succeeded. */
 CONF_API int conf_store(const ConfParam *table, const char *name, const char *text,
                         ConfLayout layout, int section);
 

@@ -73,11 +73,10 @@ int main(int argc, char **argv) {
 
     const std::string regular = folder + "\\regular.conf";
     const std::string large = folder + "\\large.conf";
-    const std::string pipe = "\\\\.\\pipe\\trovanel_conf_sources_" +
-                             std::to_string(GetCurrentProcessId());
-    HANDLE server = CreateNamedPipeA(pipe.c_str(), PIPE_ACCESS_OUTBOUND,
-                                     PIPE_TYPE_BYTE | PIPE_WAIT, PIPE_UNLIMITED_INSTANCES, 4096,
-                                     4096, 0, nullptr);
+    const std::string pipe =
+        "\\\\.\\pipe\\trovanel_conf_sources_" + std::to_string(GetCurrentProcessId());
+    HANDLE server = CreateNamedPipeA(pipe.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT,
+                                     PIPE_UNLIMITED_INSTANCES, 4096, 4096, 0, nullptr);
     if (!write_text(regular, "count = 7\n") ||
         !make_sized(large, static_cast<LONGLONG>(CONF_MAX_FILE_SIZE) + 1) ||
         server == INVALID_HANDLE_VALUE) {
@@ -96,13 +95,12 @@ int main(int argc, char **argv) {
     for (const Case &c : cases) {
         for (int fetch = 0; fetch < 2; ++fetch) {
             int count = 0;
-            const ConfParam table[] = {{"count", PARAM_INT, &count},
-                                       {nullptr, PARAM_END, nullptr}};
+            const ConfParam table[] = {{"count", PARAM_INT, &count}, {nullptr, PARAM_END, nullptr}};
             reports = 0;
             last_code = CONF_OK;
             ULONGLONG start = GetTickCount64();
-            int result = fetch ? conf_fetch(c.path.c_str(), "count", &count, PARAM_INT,
-                                            CONF_PLAIN, 0, nullptr)
+            int result = fetch ? conf_fetch(c.path.c_str(), "count", &count, PARAM_INT, CONF_PLAIN,
+                                            0, nullptr)
                                : conf_load(c.path.c_str(), table, CONF_PLAIN);
             ULONGLONG took = GetTickCount64() - start;
             std::string problems;
