@@ -9,8 +9,12 @@
  *
  * Results: 0 (or a count) on success, -1 on failure after one report
  * through the installed error handler; conf_store and conf_add_section,
- * which read no file, and the reading of a line for which memory runs out
- * report to conf_report_error with the file name "unknown". Everything the library stores for a
+ * which read no file, report to conf_report_error with the file name
+ * "unknown". Every call checks its arguments before it reads a source or
+ * stores anything: a layout that is neither CONF_PLAIN nor CONF_SECTIONED,
+ * or another argument that the call cannot use, is CONF_INTERNAL_ERROR
+ * whatever the source holds (the loader and the fetch report it under the
+ * source's name with line 0 and no text). Everything the library stores for a
  * caller (string copies, list nodes, per-section arrays) is allocated with
  * malloc and belongs to the caller, who releases it with free(). A text
  * that conf_load or conf_fetch stored is released by that same call when
@@ -46,11 +50,32 @@ extern "C" {
 #define CONF_ENUM_BASE
 #endif
 
-/* Limits of the readers. The path forms (conf_load, conf_fetch) read only a
- * regular file of at most CONF_MAX_FILE_SIZE bytes; no line of any source
- * may be longer than CONF_MAX_LINE_LENGTH bytes. */
+/* Limits of the readers, which bound the memory and time one call takes
+ * whatever it is given to read.
+ *
+ * The path forms (conf_load, conf_fetch) read only a regular file (after
+ * following symbolic links) of at most CONF_MAX_FILE_SIZE bytes (64 MiB).
+ * A folder, a FIFO, a socket or a device is refused at once, without
+ * waiting for a writer or reading a byte, with CONF_OPEN_FAILED; a larger
+ * file, or one that grows past the limit while it is read, with
+ * CONF_FILE_TOO_LARGE. The stream and buffer forms read any size, within
+ * the two limits that follow.
+ *
+ * No line of any source may be longer than CONF_MAX_LINE_LENGTH bytes
+ * (16 MiB, its line feed not counted): a longer one is refused with
+ * CONF_LINE_TOO_LONG and its line number, before the reader holds more
+ * than that much of it. A source may hold at most CONF_MAX_LINES lines
+ * (INT_MAX, the largest line number a report can give): a further line is
+ * refused with CONF_TOO_MANY_LINES, reported at line CONF_MAX_LINES.
+ *
+ * A NUL byte in a line ends that line's text: the bytes after it, up to
+ * the line feed, are not read (a '#', a quote or a brace among them means
+ * nothing), and a line that holds only blanks before it is blank. The line
+ * still counts as one line, and its whole length counts against
+ * CONF_MAX_LINE_LENGTH. Reports give its text up to the NUL. */
 #define CONF_MAX_FILE_SIZE ((size_t)64 << 20)
 #define CONF_MAX_LINE_LENGTH ((size_t)16 << 20)
+#define CONF_MAX_LINES 2147483647
 
 /* The type of a parameter, and of its variable (plain layout) or of the
  * elements of its per-section array (sectioned layout):
@@ -90,18 +115,22 @@ typedef enum ConfLayout CONF_ENUM_BASE { CONF_PLAIN = 0, CONF_SECTIONED = 1 } Co
 
 typedef enum ConfError CONF_ENUM_BASE {
     CONF_OK = 0,
-    CONF_OPEN_FAILED,       /* cannot open (or read) the file */
+    CONF_OPEN_FAILED,       /* cannot open or read the source; not a regular file */
     CONF_CREATE_FAILED,     /* cannot create or write the file */
     CONF_SYNTAX_ERROR,      /* malformed line or token */
     CONF_UNKNOWN_PARAMETER, /* name not in the table */
-    CONF_INTERNAL_ERROR,    /* bad layout, bad type, or a table the writer refuses */
+    CONF_INTERNAL_ERROR,    /* bad layout, type or argument, or a table the writer refuses */
     CONF_INVALID_NUMBER,    /* characters follow a number */
     CONF_OUT_OF_RANGE,      /* number outside its type's range */
     CONF_NO_MEMORY,
     CONF_BAD_BOOL,         /* not one of TRUE YES T Y 1 FALSE NO F N 0 */
     CONF_SECTION_IN_USE,   /* section name repeated within one file */
     CONF_NO_CLOSING_BRACE, /* file ends inside a braces block */
-    CONF_SILENT            /* already reported; the default handler prints nothing */
+    CONF_SILENT,           /* already reported; the default handler prints nothing */
+    /* Appended, so that the codes above keep their numbers. */
+    CONF_LINE_TOO_LONG,  /* a line past CONF_MAX_LINE_LENGTH */
+    CONF_TOO_MANY_LINES, /* a source past CONF_MAX_LINES lines */
+    CONF_FILE_TOO_LARGE  /* a file past CONF_MAX_FILE_SIZE (path forms) */
 } ConfError;
 
 /* file: the file name; line: 1-based physical line, 0 where none applies;
@@ -111,7 +140,10 @@ typedef void (*ConfErrorHandler)(ConfError code, const char *file, int line, con
 /* Reads a whole file into the table's variables. Returns the number of
  * sections read (sectioned layout; 0 for a file without headers) or 0
  * (plain layout), -1 on failure. A successful sectioned load replaces the
- * section list; a failed load leaves it as it was. */
+ * section list; a failed load leaves it as it was. A null table stands
+ * for no parameters: a file of blank and comment lines loads with it, and a
+ * line that would store a value or open a section fails with
+ * CONF_INTERNAL_ERROR. */
 CONF_API int conf_load(const char *path, const ConfParam *table, ConfLayout layout);
 
 /* conf_load of what a stream holds from where it stands to its end (the
@@ -127,7 +159,10 @@ CONF_API int conf_load_buffer(const char *data, size_t size, const char *name,
  * form whatever the layout). Sectioned layout: section_position >= 1 picks
  * the n-th header of the file; otherwise section_name picks the first
  * header of that name. Returns 0 when a value was stored, -1 when the
- * parameter or section is absent (not reported) or on a reported failure. */
+ * parameter or section is absent (not reported) or on a reported failure.
+ * A null name or target, a type outside ParamType, and (sectioned, by name)
+ * a null section_name are refused with CONF_INTERNAL_ERROR before the file
+ * is opened. */
 CONF_API int conf_fetch(const char *path, const char *name, void *target, ParamType type,
                         ConfLayout layout, int section_position, const char *section_name);
 
@@ -189,8 +224,15 @@ CONF_API int conf_save_buffer(char **data, size_t *size, const ConfParam *table,
                               int count);
 
 /* Converts text to the named parameter's type and stores it (into the
- * element of `section` in the sectioned layout). Returns 0, or -1 after a
- * report to conf_report_error with the file name "unknown". */
+ * element of `section` in the sectioned layout, where `section` must be
+ * from 0 to section_count - 1, the elements a load or conf_add_section
+ * made; the plain layout does not read it). Returns 0, or -1 after a
+ * report to conf_report_error with the file name "unknown": a null table,
+ * name or text, a bad layout or a section out of range are
+ * CONF_INTERNAL_ERROR, and nothing is stored. After a failed sectioned
+ * load the table's pointer variables hold the arrays that load began,
+ * which may have fewer elements than section_count: store into them only
+ * after a load that succeeded. */
 CONF_API int conf_store(const ConfParam *table, const char *name, const char *text,
                         ConfLayout layout, int section);
 

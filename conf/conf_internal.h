@@ -6,6 +6,7 @@
 #include "conf.h"
 
 #include <stddef.h>
+#include <stdint.h>
 #include <stdio.h>
 
 // The internals are C++ names in a namespace of their own, so that none of
@@ -69,6 +70,8 @@ void conf_report(ConfError code, const char *file, int line, const char *text);
 int compare_names(const char *first, const char *second);
 /* 1 for the nine value types, 0 for anything else. */
 int conf_valid_type(ParamType type);
+/* 1 for CONF_PLAIN and CONF_SECTIONED, 0 for anything else. */
+int conf_valid_layout(ConfLayout layout);
 /* Bytes of one variable or per-section array element of `type`. */
 size_t conf_element_size(ParamType type);
 const ConfParam *conf_find_param(const ConfParam *table, const char *name);
@@ -188,12 +191,14 @@ static inline bool conf_ends_cleanly(const char *rest) {
  * ahead of it: the loader's own ConfReader reading one line at a time, with
  * the line copied out. Returns the next physical line without its line
  * feed, or null. When it returns null, *status says why: CONF_OK at the end
- * of the stream, CONF_NO_MEMORY, or CONF_OPEN_FAILED for a stream that
- * failed to read. */
+ * of the stream, CONF_NO_MEMORY (also printed by conf_report_error),
+ * CONF_LINE_TOO_LONG, or CONF_OPEN_FAILED for a stream that failed to
+ * read. */
 char *read_line(FILE *stream, ConfError *status);
 /* Returns the first non-blank character of the next line that is neither
  * blank nor a comment, with the whole line in *slot; counts every physical
- * line in *line_number. Null at the end or on a failure (see read_line). */
+ * line in *line_number. Null at the end or on a failure (see read_line; and
+ * CONF_TOO_MANY_LINES for a line after line CONF_MAX_LINES). */
 const char *next_line(FILE *stream, char **slot, int *line_number, ConfError *status);
 const char *get_token(const char *text, char **slot, TokenKind kind);
 /* get_token is find_token with the token copied to the heap; the loader
@@ -207,6 +212,14 @@ const char *cut_token(const char *text, char *out, size_t *length, TokenKind kin
 const char *find_token(const char *text, const char **start, size_t *length, TokenKind kind);
 
 /* --- reading files ------------------------------------------------------ */
+/* Opens the file at `path` for the path forms: a regular file (after
+ * following links) of at most CONF_MAX_FILE_SIZE bytes, opened in text
+ * mode. CONF_OK with the stream in *stream; otherwise CONF_OPEN_FAILED (it
+ * cannot be opened, or it is a folder, a FIFO, a device or anything else
+ * but a file) or CONF_FILE_TOO_LARGE, with nothing left open and without
+ * waiting for a FIFO's writer. POSIX and Windows each have their own. */
+ConfError conf_open_file(const char *path, FILE **stream);
+
 /* One file being read by the loader or the fetch: its name for reports,
  * the stream, the number of the line read last, and why reading stopped;
  * the buffer its lines are read into, reused for the whole file; room for
@@ -219,7 +232,16 @@ typedef struct ConfReader {
     size_t memory_size; /* of which memory_used are read */
     size_t memory_used;
     int one_line_at_a_time; /* read no byte past the current line */
-    int line_number;
+    /* Never past CONF_MAX_LINES: the reader refuses a further line before
+     * it counts it. */
+    int64_t line_number;
+    /* Bytes of the stream a path form may read (0: no limit), and those
+     * read so far. */
+    uint64_t byte_limit;
+    uint64_t bytes_read;
+    /* CONF_OK, or why reading stopped: CONF_NO_MEMORY, CONF_OPEN_FAILED
+     * (the stream failed), CONF_LINE_TOO_LONG, CONF_TOO_MANY_LINES or
+     * CONF_FILE_TOO_LARGE. */
     ConfError read_status;
     char *buffer;    /* bytes [start, end) are read and not yet handed out */
     size_t capacity; /* always more than end: a byte is kept for a NUL */
@@ -235,6 +257,16 @@ typedef struct ConfReader {
 } ConfReader;
 
 void conf_reader_init(ConfReader *reader, const char *file, FILE *stream);
+#ifdef TROVANEL_CONF_TESTING
+/* Only in the tests' build of the library: readers set up from now on
+ * start as if `lines` lines had been read (0 restores the start), so that
+ * the line limit can be met without reading CONF_MAX_LINES lines. */
+void conf_test_start_line_count(int64_t lines);
+#endif
+/* The number of a reader's line as a report gives it; it always fits. */
+static inline int conf_report_line(int64_t line_number) {
+    return static_cast<int>(line_number);
+}
 /* The same for size bytes at data (not copied; they need no terminator). */
 void conf_reader_init_buffer(ConfReader *reader, const char *file, const char *data, size_t size);
 /* The next physical line, terminated in the reader's buffer, with the
@@ -246,9 +278,9 @@ void conf_reader_release(ConfReader *reader);
 /* The first non-blank character of the next line that is neither blank nor
  * a comment, with the whole line in reader->line and its number in
  * reader->line_number; both stay valid until the next call. Null at the
- * end of the file or on a failure (read_status: CONF_NO_MEMORY, reported
- * to conf_report_error, or CONF_OPEN_FAILED for a stream that failed). The
- * tokens of that line fit reader->tokens. */
+ * end of the file or on a failure (read_status says which; nothing is
+ * reported: the caller reports with conf_report_read_failure). The tokens
+ * of that line fit reader->tokens. */
 const char *conf_reader_next(ConfReader *reader);
 /* Copies the current line and a parameter name out of the buffer before
  * the lines of a block are read over them: reader->line then names the
@@ -259,30 +291,36 @@ int conf_reader_hold(ConfReader *reader, const char *first, const char *name,
 
 /* The three sources the loader and the fetch read, set up once for both:
  * `read` gets a reader on the file at `path` (opened and closed here), on
- * an open stream, or on `size` bytes at `data`; a source that cannot be
- * read is reported as CONF_OPEN_FAILED under its name ("<stream>" and
- * "<buffer>" when none is given) and gives -1. */
-template <typename Read> int read_path(const char *path, Read read) {
-    if (path == nullptr) {
-        conf_report(CONF_OPEN_FAILED, "", 0, nullptr);
+ * an open stream, or on `size` bytes at `data`. Arguments that the caller
+ * found unusable (`usable` false) are reported as CONF_INTERNAL_ERROR
+ * before the source is touched; a source that cannot be read is reported
+ * as CONF_OPEN_FAILED (or, for a path, CONF_FILE_TOO_LARGE). Reports name
+ * the source ("<stream>" and "<buffer>" when no name is given) with line 0
+ * and no text, and the call gives -1. */
+template <typename Read> int read_path(const char *path, bool usable, Read read) {
+    const char *file = path != nullptr ? path : "";
+    if (!usable || path == nullptr) {
+        conf_report(usable ? CONF_OPEN_FAILED : CONF_INTERNAL_ERROR, file, 0, nullptr);
         return -1;
     }
-    FILE *stream = fopen(path, "r");
-    if (stream == nullptr) {
-        conf_report(CONF_OPEN_FAILED, path, 0, nullptr);
+    FILE *stream = nullptr;
+    ConfError error = conf_open_file(path, &stream);
+    if (error != CONF_OK) {
+        conf_report(error, path, 0, nullptr);
         return -1;
     }
     ConfReader reader;
     conf_reader_init(&reader, path, stream);
+    reader.byte_limit = CONF_MAX_FILE_SIZE;
     int result = read(reader);
     fclose(stream);
     return result;
 }
 
-template <typename Read> int read_stream(FILE *stream, const char *name, Read read) {
+template <typename Read> int read_stream(FILE *stream, const char *name, bool usable, Read read) {
     const char *file = name != nullptr ? name : "<stream>";
-    if (stream == nullptr) {
-        conf_report(CONF_OPEN_FAILED, file, 0, nullptr);
+    if (!usable || stream == nullptr) {
+        conf_report(usable ? CONF_OPEN_FAILED : CONF_INTERNAL_ERROR, file, 0, nullptr);
         return -1;
     }
     ConfReader reader;
@@ -291,10 +329,10 @@ template <typename Read> int read_stream(FILE *stream, const char *name, Read re
 }
 
 template <typename Read>
-int read_buffer(const char *data, size_t size, const char *name, Read read) {
+int read_buffer(const char *data, size_t size, const char *name, bool usable, Read read) {
     const char *file = name != nullptr ? name : "<buffer>";
-    if (data == nullptr && size > 0) {
-        conf_report(CONF_OPEN_FAILED, file, 0, nullptr);
+    if (!usable || (data == nullptr && size > 0)) {
+        conf_report(usable ? CONF_OPEN_FAILED : CONF_INTERNAL_ERROR, file, 0, nullptr);
         return -1;
     }
     ConfReader reader;
@@ -302,8 +340,13 @@ int read_buffer(const char *data, size_t size, const char *name, Read read) {
     return read(reader);
 }
 
+/* Reports `code` through the installed handler with the reader's file, the
+ * number of its current line and `text`. */
+void conf_reader_report(const ConfReader *reader, ConfError code, const char *text);
 /* Reports a read that stopped on a failure rather than at the end of the
- * file: the file name and the line reached. */
+ * file through the installed handler: read_status, the file name and the
+ * number of the line that could not be read (CONF_MAX_LINES for
+ * CONF_TOO_MANY_LINES), no text. */
 void conf_report_read_failure(const ConfReader *reader);
 
 /* Sections read so far by one sectioned load. */
@@ -316,11 +359,8 @@ typedef struct SectionLoad {
     NameSet seen;
 } SectionLoad;
 
-ConfError parse_plain_line(ConfReader *reader, const char *line, const ConfParam *table);
-ConfError parse_sectioned_line(ConfReader *reader, const char *line, const ConfParam *table,
-                               SectionLoad *sections);
 ConfError read_block(ConfReader *reader, const char *name, const ConfParam *table, int layout,
-                     int section, const char *opening_text, int opening_line);
+                     int section, const char *opening_text, int64_t opening_line);
 
 int fetch_plain(ConfReader *reader, const ConfParam *table);
 int fetch_sectioned(ConfReader *reader, const ConfParam *table, int section_position,

@@ -53,6 +53,17 @@ extern "C" CONF_API void conf_report_error(ConfError code, const char *file, int
     case CONF_NO_CLOSING_BRACE:
         fprintf(stderr, "%s(%d)\nThere is no closing brace.\n", file, line);
         break;
+    case CONF_LINE_TOO_LONG:
+        fprintf(stderr, "%s(%d)\nThe line is longer than %lu bytes.\n", file, line,
+                static_cast<unsigned long>(CONF_MAX_LINE_LENGTH));
+        break;
+    case CONF_TOO_MANY_LINES:
+        fprintf(stderr, "%s(%d)\nThe file has more than %d lines.\n", file, line, CONF_MAX_LINES);
+        break;
+    case CONF_FILE_TOO_LARGE:
+        fprintf(stderr, "Configuration file `%s' is larger than %lu bytes.\n", file,
+                static_cast<unsigned long>(CONF_MAX_FILE_SIZE));
+        break;
     case CONF_SILENT:
         break;
     default:
@@ -69,8 +80,17 @@ void conf_report(ConfError code, const char *file, int line, const char *text) {
     installed_handler(code, file, line, text);
 }
 
+void conf_reader_report(const ConfReader *reader, ConfError code, const char *text) {
+    conf_report(code, reader->file, conf_report_line(reader->line_number), text);
+}
+
 void conf_report_read_failure(const ConfReader *reader) {
-    // The line that could not be read is the one after the last line read.
-    conf_report(reader->read_status, reader->file, reader->line_number + 1, nullptr);
+    // The line that could not be read is the one after the last line read,
+    // or, past the last line that can be numbered, that last one.
+    int64_t line = reader->line_number + 1;
+    if (line > CONF_MAX_LINES) {
+        line = CONF_MAX_LINES;
+    }
+    conf_report(reader->read_status, reader->file, conf_report_line(line), nullptr);
 }
 } // namespace conf_internal

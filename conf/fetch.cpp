@@ -19,7 +19,7 @@ int skip_block(ConfReader *reader) {
         }
         if (*first == '}') {
             if (!conf_ends_cleanly(first + 1)) {
-                conf_report(CONF_SYNTAX_ERROR, reader->file, reader->line_number, reader->line);
+                conf_reader_report(reader, CONF_SYNTAX_ERROR, reader->line);
                 return -1;
             }
             return 0;
@@ -34,14 +34,14 @@ int fetch_value(ConfReader *reader, const char *first, const char *value_part, s
                 const ConfParam *table, int *result) {
     if (*value_part == '{') {
         if (!conf_ends_cleanly(value_part + 1)) {
-            conf_report(CONF_SYNTAX_ERROR, reader->file, reader->line_number, reader->line);
+            conf_reader_report(reader, CONF_SYNTAX_ERROR, reader->line);
             return -1;
         }
         // The block's lines are read over the opening line's buffer.
         const char *held_first = nullptr;
         const char *held_name = nullptr;
         if (!conf_reader_hold(reader, first, table[0].name, &held_first, &held_name)) {
-            conf_report(CONF_NO_MEMORY, reader->file, reader->line_number, reader->line);
+            conf_reader_report(reader, CONF_NO_MEMORY, reader->line);
             return -1;
         }
         if (read_block(reader, table[0].name, table, CONF_PLAIN, 0, held_first,
@@ -54,13 +54,13 @@ int fetch_value(ConfReader *reader, const char *first, const char *value_part, s
     const char *value = nullptr;
     size_t length = 0;
     if (find_token(value_part, &value, &length, TOKEN_VALUE) == nullptr) {
-        conf_report(CONF_SYNTAX_ERROR, reader->file, reader->line_number, reader->line);
+        conf_reader_report(reader, CONF_SYNTAX_ERROR, reader->line);
         return -1;
     }
     ConfError error = store_value_token(table, table[0].name, value, length, reader->tokens + used,
                                         CONF_PLAIN, 0, &reader->cache);
     if (error != CONF_OK) {
-        conf_report(error, reader->file, reader->line_number, reader->line);
+        conf_reader_report(reader, error, reader->line);
         return -1;
     }
     *result = 0;
@@ -76,7 +76,7 @@ int fetch_line(ConfReader *reader, const char *first, const ConfParam *table, in
     size_t length = 0;
     const char *value_part = cut_token(first, name, &length, TOKEN_NAME);
     if (value_part == nullptr) {
-        conf_report(CONF_SYNTAX_ERROR, reader->file, reader->line_number, reader->line);
+        conf_reader_report(reader, CONF_SYNTAX_ERROR, reader->line);
         return -1;
     }
     if (compare_names(name, table[0].name) == 0) {
@@ -85,7 +85,7 @@ int fetch_line(ConfReader *reader, const char *first, const ConfParam *table, in
     if (*value_part == '{') {
         // Another parameter's block: its lines are not examined.
         if (!conf_ends_cleanly(value_part + 1)) {
-            conf_report(CONF_SYNTAX_ERROR, reader->file, reader->line_number, reader->line);
+            conf_reader_report(reader, CONF_SYNTAX_ERROR, reader->line);
             return -1;
         }
         return skip_block(reader);
@@ -128,7 +128,7 @@ int fetch_sectioned(ConfReader *reader, const ConfParam *table, int section_posi
             char *name = reader->tokens;
             const char *close = cut_token(conf_blanks_end(first + 1), name, nullptr, TOKEN_SECTION);
             if (close == nullptr || !conf_ends_cleanly(close + 1)) {
-                conf_report(CONF_SYNTAX_ERROR, reader->file, reader->line_number, reader->line);
+                conf_reader_report(reader, CONF_SYNTAX_ERROR, reader->line);
                 return -1;
             }
             ++headers;
@@ -147,18 +147,20 @@ int fetch_sectioned(ConfReader *reader, const ConfParam *table, int section_posi
     return result;
 }
 
-// Fetches from a reader set up on a stream or a buffer.
+// A layout, a name, a target of one of the nine types, and (when choosing
+// a section by name) the section name are required; without them nothing
+// can be fetched.
+static bool fetch_usable(const char *name, void *target, ParamType type, ConfLayout layout,
+                         int section_position, const char *section_name) {
+    return conf_valid_layout(layout) && name != nullptr && target != nullptr &&
+           conf_valid_type(type) &&
+           !(layout == CONF_SECTIONED && section_position <= 0 && section_name == nullptr);
+}
+
+// Fetches from a reader set up on a file, a stream or a buffer, for
+// arguments already checked.
 static int fetch(ConfReader &reader, const char *name, void *target, ParamType type,
                  ConfLayout layout, int section_position, const char *section_name) {
-    // A name, a target, and (when choosing a section by name) the section
-    // name are required; without them nothing can be fetched.
-    bool usable = (layout == CONF_PLAIN || layout == CONF_SECTIONED) && name != nullptr &&
-                  target != nullptr &&
-                  !(layout == CONF_SECTIONED && section_position <= 0 && section_name == nullptr);
-    if (!usable) {
-        conf_report(CONF_INTERNAL_ERROR, reader.file, 0, nullptr);
-        return -1;
-    }
     const ConfParam table[2] = {{name, type, target}, {nullptr, PARAM_END, nullptr}};
     int result = layout == CONF_PLAIN
                      ? fetch_plain(&reader, table)
@@ -170,25 +172,33 @@ static int fetch(ConfReader &reader, const char *name, void *target, ParamType t
 extern "C" CONF_API int conf_fetch(const char *path, const char *name, void *target, ParamType type,
                                    ConfLayout layout, int section_position,
                                    const char *section_name) {
-    return read_path(path, [&](ConfReader &reader) {
-        return fetch(reader, name, target, type, layout, section_position, section_name);
-    });
+    return read_path(path, fetch_usable(name, target, type, layout, section_position, section_name),
+                     [&](ConfReader &reader) {
+                         return fetch(reader, name, target, type, layout, section_position,
+                                      section_name);
+                     });
 }
 
 extern "C" CONF_API int conf_fetch_stream(FILE *stream, const char *stream_name, const char *name,
                                           void *target, ParamType type, ConfLayout layout,
                                           int section_position, const char *section_name) {
-    return read_stream(stream, stream_name, [&](ConfReader &reader) {
-        return fetch(reader, name, target, type, layout, section_position, section_name);
-    });
+    return read_stream(stream, stream_name,
+                       fetch_usable(name, target, type, layout, section_position, section_name),
+                       [&](ConfReader &reader) {
+                           return fetch(reader, name, target, type, layout, section_position,
+                                        section_name);
+                       });
 }
 
 extern "C" CONF_API int conf_fetch_buffer(const char *data, size_t size, const char *buffer_name,
                                           const char *name, void *target, ParamType type,
                                           ConfLayout layout, int section_position,
                                           const char *section_name) {
-    return read_buffer(data, size, buffer_name, [&](ConfReader &reader) {
-        return fetch(reader, name, target, type, layout, section_position, section_name);
-    });
+    return read_buffer(data, size, buffer_name,
+                       fetch_usable(name, target, type, layout, section_position, section_name),
+                       [&](ConfReader &reader) {
+                           return fetch(reader, name, target, type, layout, section_position,
+                                        section_name);
+                       });
 }
 } // namespace conf_internal

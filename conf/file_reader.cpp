@@ -2,9 +2,12 @@
 // through one buffer that is reused for every line of the file. The stream
 // is read in large blocks; each line is handed out in place, its line feed
 // replaced by a NUL, and stays valid until the next line is read. The
-// buffer grows geometrically for a line longer than it, so a line of any
-// length is read whole with no limit but memory, and a file costs a
-// handful of allocations rather than one per line and token.
+// buffer grows geometrically for a line longer than it, up to room for a
+// line of CONF_MAX_LINE_LENGTH bytes, so a file costs a handful of
+// allocations rather than one per line and token. The limits are checked
+// where they can be passed: the line's length where the buffer would grow,
+// the line count where a line is counted, and a path's size where a block
+// is read.
 #include "conf_internal.h"
 
 #include <stdlib.h>
@@ -20,13 +23,27 @@ namespace {
 const size_t first_capacity = 4 * 1024;
 const size_t block_capacity = 64 * 1024;
 const size_t first_token_capacity = 256;
-// The line reader for a bare stream refuses lines past a gigabyte (the
-// count of its standard read is an int); so does this one.
-const size_t longest_buffer = static_cast<size_t>(1) << 30;
+// The buffer holds a longest line, one byte more that shows a line to be
+// longer, and the byte kept for a NUL; a line that fills it without a line
+// feed is too long.
+const size_t longest_buffer = CONF_MAX_LINE_LENGTH + 2;
 
-void out_of_memory(ConfReader *reader) {
-    conf_report_error(CONF_NO_MEMORY, "unknown", 0, "");
-    reader->read_status = CONF_NO_MEMORY;
+#ifdef TROVANEL_CONF_TESTING
+int64_t test_start_line_count = 0;
+#endif
+
+// A capacity of at least `needed`, doubling from `capacity` (`first` when
+// nothing is held yet) but not past what a longest line needs, unless
+// `needed` itself is more.
+size_t grown_capacity(size_t capacity, size_t first, size_t needed) {
+    const size_t most = needed > longest_buffer ? needed : longest_buffer;
+    if (capacity == 0) {
+        capacity = first;
+    }
+    while (capacity < needed) {
+        capacity = capacity > most / 2 ? most : capacity * 2;
+    }
+    return capacity;
 }
 
 // Room for a copy of every token of a line of `length` characters: the
@@ -37,10 +54,7 @@ bool make_token_room(ConfReader *reader, size_t length) {
     if (needed <= reader->tokens_capacity) {
         return true;
     }
-    size_t capacity = reader->tokens_capacity ? reader->tokens_capacity : first_token_capacity;
-    while (capacity < needed) {
-        capacity *= 2;
-    }
+    size_t capacity = grown_capacity(reader->tokens_capacity, first_token_capacity, needed);
     auto *grown = static_cast<char *>(conf_realloc(reader->tokens, capacity));
     if (grown == nullptr) {
         return false;
@@ -93,14 +107,16 @@ char *next_physical_line(ConfReader *reader, size_t *span) {
         }
         if (data == nullptr || reader->end + 1 >= reader->capacity ||
             reader->capacity < block_capacity) {
-            if (reader->capacity >= longest_buffer) {
-                out_of_memory(reader);
+            // The buffer holds the unfinished line alone, with no line feed.
+            if (reader->end > CONF_MAX_LINE_LENGTH) {
+                reader->read_status = CONF_LINE_TOO_LONG;
                 return nullptr;
             }
             size_t capacity = data == nullptr ? first_capacity : reader->capacity * 2;
+            capacity = capacity < longest_buffer ? capacity : longest_buffer;
             auto *grown = static_cast<char *>(conf_realloc(data, capacity));
             if (grown == nullptr) {
-                out_of_memory(reader);
+                reader->read_status = CONF_NO_MEMORY;
                 return nullptr;
             }
             reader->buffer = grown;
@@ -136,6 +152,13 @@ char *next_physical_line(ConfReader *reader, size_t *span) {
                 return nullptr;
             }
             reader->at_end = 1;
+        } else if (reader->byte_limit != 0) {
+            // A file that has grown past its limit since it was opened.
+            reader->bytes_read += got;
+            if (reader->bytes_read > reader->byte_limit) {
+                reader->read_status = CONF_FILE_TOO_LARGE;
+                return nullptr;
+            }
         }
     }
 }
@@ -153,7 +176,16 @@ void conf_reader_init(ConfReader *reader, const char *file, FILE *stream) {
     reader->file = file;
     reader->stream = stream;
     reader->read_status = CONF_OK;
+#ifdef TROVANEL_CONF_TESTING
+    reader->line_number = test_start_line_count;
+#endif
 }
+
+#ifdef TROVANEL_CONF_TESTING
+void conf_test_start_line_count(int64_t lines) {
+    test_start_line_count = lines;
+}
+#endif
 
 void conf_reader_init_buffer(ConfReader *reader, const char *file, const char *data, size_t size) {
     conf_reader_init(reader, file, nullptr);
@@ -182,6 +214,13 @@ const char *conf_reader_next(ConfReader *reader) {
             reader->line = nullptr;
             return nullptr;
         }
+        // Every line is counted below; one past the last number a report
+        // can give is refused before it is counted.
+        if (reader->line_number >= CONF_MAX_LINES) {
+            reader->read_status = CONF_TOO_MANY_LINES;
+            reader->line = nullptr;
+            return nullptr;
+        }
         const char *first = conf_blanks_end(line);
         if (*first == '\0' || *first == '#') {
             ++reader->line_number; // blank or a comment
@@ -191,7 +230,7 @@ const char *conf_reader_next(ConfReader *reader) {
         // of a bare stream; its span is then more than its length, which
         // leaves room enough.
         if (!make_token_room(reader, span)) {
-            out_of_memory(reader);
+            reader->read_status = CONF_NO_MEMORY;
             reader->line = nullptr;
             return nullptr;
         }
@@ -208,10 +247,7 @@ int conf_reader_hold(ConfReader *reader, const char *first, const char *name,
     size_t needed = line_length + name_length + 2;
     char *held = reader->held;
     if (needed > reader->held_capacity) {
-        size_t capacity = reader->held_capacity ? reader->held_capacity : first_token_capacity;
-        while (capacity < needed) {
-            capacity *= 2;
-        }
+        size_t capacity = grown_capacity(reader->held_capacity, first_token_capacity, needed);
         held = static_cast<char *>(conf_malloc(capacity));
         if (held == nullptr) {
             return 0;

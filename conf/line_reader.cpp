@@ -25,11 +25,14 @@ char *read_line(FILE *stream, ConfError *status) {
     if (line != nullptr) {
         copy = static_cast<char *>(conf_malloc(span + 1));
         if (copy == nullptr) {
-            conf_report_error(CONF_NO_MEMORY, "unknown", 0, "");
             *status = CONF_NO_MEMORY;
         } else {
             memcpy(copy, line, span + 1);
         }
+    }
+    if (*status == CONF_NO_MEMORY) {
+        // This reader has no file name or handler of its own to report to.
+        conf_report_error(CONF_NO_MEMORY, "unknown", 0, "");
     }
     conf_reader_release(&reader);
     return copy;
@@ -40,6 +43,12 @@ const char *next_line(FILE *stream, char **slot, int *line_number, ConfError *st
         char *line = read_line(stream, status);
         *slot = line;
         if (line == nullptr) {
+            return nullptr;
+        }
+        if (*line_number >= CONF_MAX_LINES) {
+            free(line);
+            *slot = nullptr;
+            *status = CONF_TOO_MANY_LINES;
             return nullptr;
         }
         ++*line_number;

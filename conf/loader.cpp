@@ -1,6 +1,7 @@
 // Loading a whole configuration file into a parameter table.
 #include "conf_internal.h"
 
+#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -14,7 +15,7 @@ namespace {
 // block's own lines are read over them.
 ConfError parse_assignment(ConfReader *reader, const char *line, const ConfParam *table, int layout,
                            int section) {
-    int opening_line = reader->line_number;
+    int64_t opening_line = reader->line_number;
     char *name = reader->tokens;
     size_t name_length = 0;
     const char *value_part = cut_token(line, name, &name_length, TOKEN_NAME);
@@ -71,6 +72,9 @@ ConfError parse_header(ConfReader *reader, const char *line, const ConfParam *ta
     }
     int n = sections->counter;
     if (n >= sections->names_capacity) {
+        if (sections->names_capacity > INT_MAX / 2) {
+            return CONF_NO_MEMORY; // no count of sections past an int's range
+        }
         int wanted = sections->names_capacity < 8 ? 8 : sections->names_capacity * 2;
         auto *grown = static_cast<char **>(conf_realloc(sections->names, sizeof(char *) * wanted));
         if (grown == nullptr) {
@@ -85,13 +89,11 @@ ConfError parse_header(ConfReader *reader, const char *line, const ConfParam *ta
     if (close == nullptr) {
         return CONF_SYNTAX_ERROR;
     }
-    // The name is the list's own copy. Memory that runs out here is
-    // reported as for any token, and the header is then malformed.
+    // The name is the list's own copy.
     char **name = &sections->names[n];
     *name = name_arena_copy(&sections->arena, reader->tokens, length);
     if (*name == nullptr) {
-        conf_report_error(CONF_NO_MEMORY, "unknown", 0, "");
-        return CONF_SYNTAX_ERROR;
+        return CONF_NO_MEMORY;
     }
     // A repeated name is reported before any text after the ']'.
     error = name_set_add_hashed(&sections->seen, *name, hash);
@@ -108,10 +110,9 @@ void release_section_load(SectionLoad *sections) {
     name_set_free(&sections->seen);
 }
 
-} // namespace
-
-namespace conf_internal {
-
+// One meaningful line of each layout, from its first non-blank character.
+// They are the loader's own, so that the compiler can inline them into the
+// loop of load, their only caller.
 ConfError parse_plain_line(ConfReader *reader, const char *line, const ConfParam *table) {
     return parse_assignment(reader, line, table, CONF_PLAIN, 0);
 }
@@ -127,10 +128,13 @@ ConfError parse_sectioned_line(ConfReader *reader, const char *line, const ConfP
     return parse_assignment(reader, line, table, CONF_SECTIONED, sections->counter);
 }
 
-// Loads from a reader set up on a stream or a buffer; reports name the
-// reader's file.
+} // namespace
+
+namespace conf_internal {
+
+// Loads from a reader set up on a file, a stream or a buffer, for a layout
+// already checked; reports name the reader's file.
 static int load(ConfReader &reader, const ConfParam *table, ConfLayout layout) {
-    const char *file = reader.file;
     SectionLoad sections = {-1, nullptr, {nullptr}, 0, nullptr, {nullptr, 0, 0}};
     bool any_line = false;
     for (;;) {
@@ -145,21 +149,13 @@ static int load(ConfReader &reader, const ConfParam *table, ConfLayout layout) {
             break;
         }
         any_line = true;
-        ConfError error = CONF_OK;
-        if (layout == CONF_PLAIN) {
-            error = parse_plain_line(&reader, first, table);
-        } else if (layout == CONF_SECTIONED) {
-            error = parse_sectioned_line(&reader, first, table, &sections);
-        } else {
-            conf_report(CONF_INTERNAL_ERROR, file, 0, nullptr);
-            conf_reader_release(&reader);
-            release_section_load(&sections);
-            return -1;
-        }
+        ConfError error = layout == CONF_PLAIN
+                              ? parse_plain_line(&reader, first, table)
+                              : parse_sectioned_line(&reader, first, table, &sections);
         if (error != CONF_OK) {
             // The current line whole: a block's opening line when the
             // failure came from its block.
-            conf_report(error, file, reader.line_number, reader.line);
+            conf_reader_report(&reader, error, reader.line);
             conf_reader_release(&reader);
             release_section_load(&sections);
             return -1;
@@ -182,18 +178,19 @@ static int load(ConfReader &reader, const ConfParam *table, ConfLayout layout) {
 }
 
 extern "C" CONF_API int conf_load(const char *path, const ConfParam *table, ConfLayout layout) {
-    return read_path(path, [&](ConfReader &reader) { return load(reader, table, layout); });
+    return read_path(path, conf_valid_layout(layout),
+                     [&](ConfReader &reader) { return load(reader, table, layout); });
 }
 
 extern "C" CONF_API int conf_load_stream(FILE *stream, const char *name, const ConfParam *table,
                                          ConfLayout layout) {
-    return read_stream(stream, name,
+    return read_stream(stream, name, conf_valid_layout(layout),
                        [&](ConfReader &reader) { return load(reader, table, layout); });
 }
 
 extern "C" CONF_API int conf_load_buffer(const char *data, size_t size, const char *name,
                                          const ConfParam *table, ConfLayout layout) {
-    return read_buffer(data, size, name,
+    return read_buffer(data, size, name, conf_valid_layout(layout),
                        [&](ConfReader &reader) { return load(reader, table, layout); });
 }
 } // namespace conf_internal

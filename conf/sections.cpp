@@ -1,6 +1,7 @@
 // Per-section arrays and the module-wide section list.
 #include "conf_internal.h"
 
+#include <limits.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -128,6 +129,9 @@ ConfError grow_section_arrays(const ConfParam *table, int *counter, size_t *arra
     if (table == nullptr) {
         return CONF_INTERNAL_ERROR;
     }
+    if (*counter >= INT_MAX - 1) {
+        return CONF_NO_MEMORY; // no number left for another section
+    }
     int n = ++*counter;
     for (size_t i = 0; table[i].type != PARAM_END; ++i) {
         if (!conf_valid_type(table[i].type) || table[i].target == nullptr) {
@@ -169,6 +173,10 @@ extern "C" CONF_API int conf_add_section(const ConfParam *table, const char *nam
     }
     int position = section_count;
     if (position >= list_capacity) {
+        if (list_capacity > INT_MAX / 2) {
+            conf_report_error(CONF_NO_MEMORY, "unknown", 0, "");
+            return -1;
+        }
         int wanted = list_capacity < 8 ? 8 : list_capacity * 2;
         auto *grown = static_cast<char **>(conf_realloc(list_names, sizeof(char *) * wanted));
         if (grown == nullptr) {

@@ -15,6 +15,10 @@ int conf_internal::conf_valid_type(ParamType type) {
     return type >= PARAM_BOOL && type <= PARAM_DOUBLE;
 }
 
+int conf_internal::conf_valid_layout(ConfLayout layout) {
+    return layout == CONF_PLAIN || layout == CONF_SECTIONED;
+}
+
 size_t conf_internal::conf_element_size(ParamType type) {
     switch (type) {
     case PARAM_STRING:
@@ -420,7 +424,13 @@ ConfError store_value_token(const ConfParam *table, const char *name, const char
 
 extern "C" CONF_API int conf_store(const ConfParam *table, const char *name, const char *text,
                                    ConfLayout layout, int section) {
-    ConfError error = store_value(table, name, text, layout, section);
+    // The per-section arrays have section_count elements: a section beyond
+    // them would be written past an array's end.
+    bool usable = table != nullptr && name != nullptr && text != nullptr &&
+                  conf_valid_layout(layout) &&
+                  (layout == CONF_PLAIN || (section >= 0 && section < section_count));
+    ConfError error =
+        usable ? store_value(table, name, text, layout, section) : CONF_INTERNAL_ERROR;
     if (error != CONF_OK) {
         conf_report_error(error, "unknown", 0, "");
         return -1;

@@ -66,7 +66,7 @@ bool meaningful(const std::string &line) {
 void check_report(const ConfReport &report, const std::string &path,
                   const std::vector<std::string> &lines) {
     std::string detail = describe({report});
-    FUZZ_CHECK(report.code > CONF_OK && report.code <= CONF_SILENT, detail);
+    FUZZ_CHECK(report.code > CONF_OK && report.code <= CONF_FILE_TOO_LARGE, detail);
     FUZZ_CHECK(report.file == path, detail);
     FUZZ_CHECK(report.line >= 0 && report.line <= static_cast<int>(lines.size()) + 1, detail);
     if (!report.text) {

@@ -7,7 +7,8 @@
 //   named, distinct regardless of case, each with an element in every
 //   per-section array; a plain one empties the section count;
 // - every value that a successful load stored is what conf_fetch reads
-//   from the same file, plain and per section, by position and by name.
+//   from the same file, plain and per section, by position and by name;
+// - a layout of neither is refused at once, whatever the file holds.
 //
 // An input that begins with "!!" makes one allocation of the load fail,
 // chosen by its next byte; a load that meets it must fail, never return
@@ -190,21 +191,14 @@ void load_sectioned(const std::string &path, const std::vector<std::string> &lin
     values.release(result);
 }
 
-void load_other_layout(const std::string &path, const std::vector<std::string> &lines) {
+// A layout of neither is refused before a byte is read, whatever the file
+// holds (an empty one included).
+void load_other_layout(const std::string &path) {
     FuzzTable values(CONF_PLAIN);
     SectionList before = section_list();
     conf_start_recording();
     int result = fuzz_conf_load_layout(input_bytes.data(), input_bytes.size(), path.c_str(),
                                        values.table, 2);
-    bool any = false;
-    for (const std::string &line : lines) {
-        any = any || meaningful(line);
-    }
-    if (!any) {
-        FUZZ_CHECK(result == 0 && conf_reports().empty() && section_count == 0,
-                   "a file without meaningful lines loads with any layout");
-        return;
-    }
     FUZZ_CHECK(result == -1, "layout 2 loaded");
     FUZZ_CHECK(conf_reports().size() == 1 && conf_reports()[0].code == CONF_INTERNAL_ERROR &&
                    conf_reports()[0].line == 0 && !conf_reports()[0].text,
@@ -244,7 +238,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     load_plain(path, lines, lowered, inject, fail_at);
     load_sectioned(path, lines, lowered, inject, fail_at);
     if (!inject) {
-        load_other_layout(path, lines);
+        load_other_layout(path);
     }
     reset_section_list();
     return 0;

@@ -23,7 +23,10 @@ const Message messages[] = {
     {CONF_SECTION_IN_USE, "x", "f.ini(3): x\nThe section name is already used.\n"},
     {CONF_NO_CLOSING_BRACE, "x", "f.ini(3)\nThere is no closing brace.\n"},
     {CONF_SILENT, "x", ""},
-    {13, "x", "f.ini(3): x\nUnexplained error\n"},
+    {CONF_LINE_TOO_LONG, "x", "f.ini(3)\nThe line is longer than 16777216 bytes.\n"},
+    {CONF_TOO_MANY_LINES, nullptr, "f.ini(3)\nThe file has more than 2147483647 lines.\n"},
+    {CONF_FILE_TOO_LARGE, nullptr, "Configuration file `f.ini' is larger than 67108864 bytes.\n"},
+    {CONF_FILE_TOO_LARGE + 1, "x", "f.ini(3): x\nUnexplained error\n"},
 };
 
 TEST(DefaultHandler, PrintsTheMessageOfEachCode) {

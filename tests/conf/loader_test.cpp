@@ -79,7 +79,7 @@ const std::vector<LoadCase> &load_cases() {
     static const std::vector<LoadCase> cases = {
         {"empty.ini", CONF_SECTIONED, 0, 0, {}},
         {"empty.ini", CONF_PLAIN, 0, 0, {}},
-        {"empty.ini", 2, 0, 0, {}},
+        {"empty.ini", 2, -1, 0, {{CONF_INTERNAL_ERROR, "", 0, {}}}},
         {"comments_only.ini", CONF_SECTIONED, 0, 0, {}},
         {"one_header.ini", CONF_SECTIONED, 1, 1, {}},
         {"locations.ini", 2, -1, 0, {{CONF_INTERNAL_ERROR, "", 0, {}}}},
@@ -154,8 +154,7 @@ TEST_F(Loader, ReportsEachFailureOnceWithItsLine) {
 // the same result and the same reports, under the name the caller gives.
 TEST_F(Loader, StreamsAndBuffersReadAsFilesDo) {
     for (const LoadCase &c : load_cases()) {
-        if (std::string(c.file) == "missing.ini" ||
-            (c.layout != CONF_PLAIN && c.layout != CONF_SECTIONED)) {
+        if (std::string(c.file) == "missing.ini") {
             continue;
         }
         const std::string path = fixture(c.file);
@@ -316,7 +315,7 @@ TEST_F(Loader, AFolderThatCannotBeReadIsAFailureNotAnEmptyFile) {
     ASSERT_EQ(reports().size(), 1u);
     EXPECT_EQ(reports()[0].code, CONF_OPEN_FAILED);
     EXPECT_EQ(reports()[0].file, folder);
-    EXPECT_EQ(reports()[0].line, 1);
+    EXPECT_EQ(reports()[0].line, 0); // refused when opened, before a line is read
     rmdir(folder.c_str());
 }
 

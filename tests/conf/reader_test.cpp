@@ -11,7 +11,7 @@
 namespace {
 
 struct Line {
-    int number;
+    int64_t number;
     std::string whole;
     std::string first;
     bool operator==(const Line &other) const {
