@@ -57,6 +57,11 @@ bool any_code_given() {
 int choose_location(std::string (&codes)[code_count], std::string &from) {
     ComposeState &s = state();
     if (any_code_given()) {
+        if (s.code_given[code_country]->count() == 0) {
+            error("--country is needed with the other codes: the dialing rules take an empty "
+                  "country code as the country of every number");
+            return exit_usage;
+        }
         for (int k = 0; k < code_count; ++k) {
             codes[k] = s.codes[k];
             std::string fault = code_fault(k, codes[k]);
