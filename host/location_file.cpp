@@ -21,6 +21,7 @@
 #include <random>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace host {
 
@@ -150,6 +151,21 @@ const char written_role[] = ".written";
 const char backup_role[] = ".bak";
 const size_t unique_digits = 12;
 const int leftover_age_s = 60;
+
+// A temporary file that is removed when the object goes (also when an
+// exception passes), unless it was kept.
+struct Temporary {
+    std::string path;
+    explicit Temporary(std::string name) : path(std::move(name)) {}
+    Temporary(const Temporary &) = delete;
+    Temporary &operator=(const Temporary &) = delete;
+    ~Temporary() {
+        if (!path.empty()) {
+            std::remove(path.c_str());
+        }
+    }
+    void keep() { path.clear(); }
+};
 
 std::string temporary_path(const std::string &path, const char *role) {
     std::random_device random;
@@ -291,17 +307,16 @@ bool save(const std::vector<Location> &locations, const std::string &path) {
 // read back.
 bool writer_text(const std::vector<Location> &locations, const std::string &path,
                  std::string &text) {
-    const std::string written = temporary_path(path, written_role);
-    if (!save(locations, written)) {
+    const Temporary written(temporary_path(path, written_role));
+    if (!save(locations, written.path)) {
         return false;
     }
     whole_file::Outcome outcome;
-    bool read = read_whole(written, text, outcome);
-    std::remove(written.c_str());
-    if (!read) {
-        error("cannot read back " + shown(written) + ": " + read_fault(outcome));
+    if (!read_whole(written.path, text, outcome)) {
+        error("cannot read back " + shown(written.path) + ": " + read_fault(outcome));
+        return false;
     }
-    return read;
+    return true;
 }
 
 using Lines = std::vector<std::string_view>;
@@ -718,23 +733,24 @@ int write_location_file(const LocationFile &file, const std::vector<Location> &l
     // The old file goes beside the new one under a temporary name first,
     // and becomes PATH.bak only once the new file has replaced it.
     const std::string backup = file.path + ".bak";
-    const std::string pending_backup = temporary_path(file.path, backup_role);
-    if (lossy && !backend_write_new_file(pending_backup, file.bytes, file.path, why)) {
+    Temporary pending_backup(lossy ? temporary_path(file.path, backup_role) : "");
+    if (lossy && !backend_write_new_file(pending_backup.path, file.bytes, file.path, why)) {
+        pending_backup.keep(); // nothing of it is there
         error("cannot keep the old location file: " + why + "; nothing was changed");
         return exit_setup;
     }
     if (!save(locations, file.path)) {
-        if (lossy) {
-            std::remove(pending_backup.c_str());
-        }
         return exit_setup;
     }
     if (lossy) {
-        if (!backend_replace_file(pending_backup, backup, why)) {
+        if (!backend_replace_file(pending_backup.path, backup, why)) {
+            const std::string pending = pending_backup.path;
+            pending_backup.keep();
             error("the location file is written, but the old one could not be named " +
-                  shown(backup) + ": " + why + "; it is in " + shown(pending_backup));
+                  shown(backup) + ": " + why + "; it is in " + shown(pending));
             return exit_setup;
         }
+        pending_backup.keep();
         note("the old location file is kept as " + shown(backup));
     }
     return exit_ok;
