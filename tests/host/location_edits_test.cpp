@@ -50,14 +50,13 @@ TEST_F(LocationEdits, EditsAtTheSameTimeLoseNothing) {
     }
     const fs::path failures = scratch / "failures";
     std::ostringstream script;
-    script << "cd " << shell_quoted(devices) << " && for batch in $(seq 0 "
-           << pairs / at_once - 1 << "); do for i in $(seq $((batch * " << at_once
-           << ")) $((batch * " << at_once << " + " << at_once - 1 << "))); do ";
+    script << "cd " << shell_quoted(devices) << " && for batch in $(seq 0 " << pairs / at_once - 1
+           << "); do for i in $(seq $((batch * " << at_once << ")) $((batch * " << at_once << " + "
+           << at_once - 1 << "))); do ";
     for (const char *name : {"'Desk A'", "'Desk B'"}) {
         script << "{ " << shell_quoted(TROVANEL_HOST) << " locations add " << name
                << " --country 44 --area 20 --int 00 --nat 0 --device $i -q </dev/null "
-               << "|| echo \"$i " << name << " $?\"; } >>" << shell_quoted(failures)
-               << " 2>&1 & ";
+               << "|| echo \"$i " << name << " $?\"; } >>" << shell_quoted(failures) << " 2>&1 & ";
     }
     script << "done; wait; done";
     Clock::time_point start = Clock::now();
@@ -181,9 +180,9 @@ TEST_F(LocationEdits, TheBackupKeepsThePermissionsAndReadOnlyIsRefused) {
     const std::string by_hand = "# private desks\n" + fixture;
     const std::string add = "locations add Cabin --country 1 --area 2 --int 3 --nat 4 --force";
     const fs::path backup = file.string() + ".bak";
-    for (fs::perms mode : {fs::perms::owner_read | fs::perms::owner_write,
-                           fs::perms::owner_read | fs::perms::owner_write |
-                               fs::perms::group_read}) {
+    for (fs::perms mode :
+         {fs::perms::owner_read | fs::perms::owner_write,
+          fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read}) {
         write_text(file, by_hand);
         fs::permissions(file, mode);
         fs::remove(backup);
@@ -208,8 +207,7 @@ TEST_F(LocationEdits, TheBackupKeepsThePermissionsAndReadOnlyIsRefused) {
           "locations rename home House --force", "locations set office --area 161 --force"}) {
         Outcome refused = trovanel(command);
         EXPECT_EQ(refused.status, 3) << command << "\n" << refused.output;
-        EXPECT_NE(refused.output.find("trovanel: cannot change the location file " +
-                                      file.string() +
+        EXPECT_NE(refused.output.find("trovanel: cannot change the location file " + file.string() +
                                       ": it is read-only (mode 0444); nothing was changed"),
                   std::string::npos)
             << command << "\n"

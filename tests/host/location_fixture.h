@@ -117,10 +117,10 @@ class Locations : public ::testing::Test {
     // after a line "--".
     Outcome trovanel(const std::string &arguments, const std::string &prefix = "") {
         fs::path errors = scratch / "stderr";
-        Outcome outcome = shell_run::run(
-            "export XDG_CACHE_HOME=" + shell_quoted(scratch / "cache") + "; " + prefix +
-            shell_quoted(TROVANEL_HOST) + " " + arguments + " --device " + shell_quoted(device) +
-            " 2>" + shell_quoted(errors) + " </dev/null");
+        Outcome outcome =
+            shell_run::run("export XDG_CACHE_HOME=" + shell_quoted(scratch / "cache") + "; " +
+                           prefix + shell_quoted(TROVANEL_HOST) + " " + arguments + " --device " +
+                           shell_quoted(device) + " 2>" + shell_quoted(errors) + " </dev/null");
         outcome.output += "--\n" + read_text(errors);
         return outcome;
     }
