@@ -280,12 +280,9 @@ bool set_section_list(const std::vector<Location> &locations) {
     return true;
 }
 
-// Writes locations to path with conf_save; false after saying why.
-bool save(const std::vector<Location> &locations, const std::string &path) {
-    if (!set_section_list(locations)) {
-        return false;
-    }
-    int count = static_cast<int>(locations.size());
+// Writes the first count sections of the library's section list to path
+// with conf_save, and releases the code arrays; false after saying why.
+bool save_sections(int count, const std::string &path) {
     start_capture();
     int saved = conf_save(path.c_str(), location_table, CONF_SECTIONED, count);
     end_capture();
@@ -303,12 +300,26 @@ bool save(const std::vector<Location> &locations, const std::string &path) {
     return true;
 }
 
-// What the writer makes of locations, as text: written beside path and
-// read back.
-bool writer_text(const std::vector<Location> &locations, const std::string &path,
-                 std::string &text) {
-    const Temporary written(temporary_path(path, written_role));
-    if (!save(locations, written.path)) {
+// Writes locations to path with conf_save; false after saying why.
+bool save(const std::vector<Location> &locations, const std::string &path) {
+    return set_section_list(locations) && save_sections(static_cast<int>(locations.size()), path);
+}
+
+// What the writer makes of the file's locations, as text: loaded again
+// from the file's bytes (in time that grows with the file, where adding
+// the sections one by one grows each array one element at a time),
+// written beside the file and read back.
+bool writer_text(const LocationFile &file, std::string &text) {
+    start_capture();
+    int count = conf_load_buffer(file.bytes.data(), file.bytes.size(), file.path.c_str(),
+                                 location_table, CONF_SECTIONED);
+    end_capture();
+    if (count < 0) {
+        say_load_failure(file.path);
+        return false;
+    }
+    const Temporary written(temporary_path(file.path, written_role));
+    if (!save_sections(count, written.path)) {
         return false;
     }
     whole_file::Outcome outcome;
@@ -721,7 +732,7 @@ int write_location_file(const LocationFile &file, const std::vector<Location> &l
     bool lossy = false;
     if (file.exists) {
         std::string written;
-        if (!writer_text(file.locations, file.path, written)) {
+        if (!writer_text(file, written)) {
             return exit_setup;
         }
         lossy = written != file.bytes;

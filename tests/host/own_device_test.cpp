@@ -164,10 +164,10 @@ TEST_F(OwnDevice, TheOrderOfTheDevices) {
     for (const OrderCase &c : cases) {
         SCOPED_TRACE(c.what);
         const std::string name = "Desk " + std::to_string(++n);
-        Outcome outcome = trovanel("locations add '" + name +
-                                       "' --country 44 --area 20 --int 00 --nat 0 --force " +
-                                       c.options,
-                                   c.environment);
+        Outcome outcome =
+            trovanel("locations add '" + name +
+                         "' --country 44 --area 20 --int 00 --nat 0 --force " + c.options,
+                     c.environment);
         EXPECT_EQ(outcome.status, 0) << outcome.output;
         EXPECT_EQ(outcome.output.rfind("--\n" + c.says, 0), 0u) << outcome.output;
         EXPECT_EQ(loaded(location_file(scratch / c.edited)).back(), name + "|44|20|00|0|");
@@ -185,8 +185,9 @@ TEST_F(OwnDevice, TheDemoDeviceIsNeverEdited) {
         std::string says;
     } cases[] = {
         {"--device", "", "--device " + shell_quoted(demo),
-         "trovanel: " + demo.string() + " is the demo device, the program's own data, which it "
-                                        "does not change"},
+         "trovanel: " + demo.string() +
+             " is the demo device, the program's own data, which it "
+             "does not change"},
         {"TROVANEL_DEVICE", "TROVANEL_DEVICE=" + shell_quoted(demo), "",
          "trovanel: " + demo.string() + " is the demo device"},
         {"no HOME", "HOME=", "",
