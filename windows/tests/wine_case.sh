@@ -381,6 +381,16 @@ case_locations() {
         fail "the new location is not written as expected:"
         sed 's/^/    /' "$WORK/file.diff"
     fi
+    # Edits take the lock file beside the file (LockFileEx), which stays;
+    # a read-only file is refused and left as it is.
+    [[ -f "$file.lock" ]] || fail "no lock file location.ini.lock beside the file"
+    cp "$file" "$WORK/before.ini"
+    chmod 444 "$file"
+    location_command locations add Cabin --country 1 --area 2 --int 3 --nat 4
+    chmod 644 "$file"
+    expect_exit 3
+    expect_stderr "it is read-only"
+    cmp -s "$file" "$WORK/before.ini" || fail "the read-only file was changed"
     location_command compose "+44 20 7946 0321" --location "tokyo desk" --explain
     expect_exit 0
     if [[ $(head -n 1 "$WORK/host.out.lf") != 010442079460321 ]] ||
