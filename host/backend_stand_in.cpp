@@ -567,6 +567,11 @@ bool backend_device_for_edit(std::string &why) {
     if (!copy_demo_device(own, why)) {
         return false;
     }
+    if (same_folder(own, demo)) {
+        why = "your own device " + as_user_sees_it(own) +
+              " is the demo device (a link to it), which the program does not change";
+        return false;
+    }
     options().device = own;
     note("your own device is now " + as_user_sees_it(own) + ", copied from the demo device");
     return true;

@@ -139,16 +139,17 @@ void say_load_failure(const std::string &path) {
     }
 }
 
-// The host's own temporary files beside the location file NAME are named
-// NAME.~ and twelve hex digits unique to the edit, then one of:
-//   ".written"  the writer's text of the old locations, read back to
-//               compare (while conf_save writes it, its own temporary
-//               ".written.~PID.N")
-//   ".bak"      the old file, until it becomes NAME.bak
-// The hex digits alone name no file of the host's, but they are of its
-// pattern too. An edit removes those that are more than a minute old.
-const char written_role[] = ".written";
-const char backup_role[] = ".bak";
+// The host's own temporary files beside the location file NAME, each with
+// twelve hex digits H unique to the edit:
+//   NAME.~H.written  the writer's text of the old file, read back to
+//                    compare (while conf_save writes it, its own temporary
+//                    NAME.~H.written.~PID.N)
+//   NAME.bak.~H      the old file, until it becomes NAME.bak
+// An edit removes the files of these names, and of NAME.~H alone, that are
+// more than a minute old.
+const char written_start[] = ".~";
+const char written_end[] = ".written";
+const char backup_start[] = ".bak.~";
 const size_t unique_digits = 12;
 const int leftover_age_s = 60;
 
@@ -167,13 +168,13 @@ struct Temporary {
     void keep() { path.clear(); }
 };
 
-std::string temporary_path(const std::string &path, const char *role) {
+std::string temporary_path(const std::string &path, const char *start, const char *end) {
     std::random_device random;
     auto now = static_cast<unsigned long long>(
         std::chrono::steady_clock::now().time_since_epoch().count());
     char digits[unique_digits + 1];
     std::snprintf(digits, sizeof digits, "%08x%04llx", random(), now & 0xFFFFu);
-    return path + ".~" + digits + role;
+    return path + start + digits + end;
 }
 
 bool all_of(std::string_view text, bool (*is)(char)) {
@@ -199,23 +200,32 @@ bool is_writer_temporary_suffix(std::string_view rest) {
            all_of(rest.substr(dot + 1), is_decimal);
 }
 
-bool is_edit_temporary(const std::string &base, const std::string &name) {
-    std::string_view rest = name;
-    const std::string start = base + ".~";
-    if (rest.substr(0, start.size()) != start) {
+// Whether text begins with start and then the unique digits; the rest
+// after them in rest.
+bool starts_unique(std::string_view text, const std::string &start, std::string_view &rest) {
+    if (text.substr(0, start.size()) != start) {
         return false;
     }
-    rest.remove_prefix(start.size());
+    rest = text.substr(start.size());
     if (rest.size() < unique_digits || !all_of(rest.substr(0, unique_digits), is_hex)) {
         return false;
     }
     rest.remove_prefix(unique_digits);
-    if (rest.empty() || rest == backup_role || rest == written_role) {
-        return true;
+    return true;
+}
+
+bool is_edit_temporary(const std::string &base, const std::string &name) {
+    std::string_view rest;
+    if (starts_unique(name, base + backup_start, rest)) {
+        return rest.empty();
     }
-    const std::string_view written = written_role;
-    return rest.substr(0, written.size()) == written &&
-           is_writer_temporary_suffix(rest.substr(written.size()));
+    if (!starts_unique(name, base + written_start, rest)) {
+        return false;
+    }
+    const std::string_view written = written_end;
+    return rest.empty() || rest == written ||
+           (rest.substr(0, written.size()) == written &&
+            is_writer_temporary_suffix(rest.substr(written.size())));
 }
 
 // The folder of path and its file name.
@@ -318,7 +328,7 @@ bool writer_text(const LocationFile &file, std::string &text) {
         say_load_failure(file.path);
         return false;
     }
-    const Temporary written(temporary_path(file.path, written_role));
+    const Temporary written(temporary_path(file.path, written_start, written_end));
     if (!save_sections(count, written.path)) {
         return false;
     }
@@ -744,7 +754,7 @@ int write_location_file(const LocationFile &file, const std::vector<Location> &l
     // The old file goes beside the new one under a temporary name first,
     // and becomes PATH.bak only once the new file has replaced it.
     const std::string backup = file.path + ".bak";
-    Temporary pending_backup(lossy ? temporary_path(file.path, backup_role) : "");
+    Temporary pending_backup(lossy ? temporary_path(file.path, backup_start, "") : "");
     if (lossy && !backend_write_new_file(pending_backup.path, file.bytes, file.path, why)) {
         pending_backup.keep(); // nothing of it is there
         error("cannot keep the old location file: " + why + "; nothing was changed");

@@ -228,7 +228,7 @@ TEST_F(LocationEdits, TheNextEditRemovesWhatInterruptedEditsLeft) {
         "location.ini.~0123456789ab",
         "location.ini.~0123456789ab.written",
         "location.ini.~fedcba987654.written.~4242.1",
-        "location.ini.~00000000ffff.bak",
+        "location.ini.bak.~00000000ffff",
     };
     const std::vector<std::string> others = {
         "location.ini.~4242.1",             // the library's own
@@ -236,6 +236,7 @@ TEST_F(LocationEdits, TheNextEditRemovesWhatInterruptedEditsLeft) {
         "location.ini.~0123456789a",        // too few of them
         "location.ini.~0123456789ab.notes", // not one of its names
         "location.ini.~0123456789ab.written.~x.1",
+        "location.ini.~0123456789ab.bak", // the backup's digits come after ".bak"
         "other.ini.~0123456789ab",
         "location.ini.bak",
         "notes.txt",
@@ -257,9 +258,9 @@ TEST_F(LocationEdits, TheNextEditRemovesWhatInterruptedEditsLeft) {
     // Of the pattern, but made just now (an edit that may still run), a
     // link, and a folder.
     make("location.ini.~aaaaaaaaaaaa.written", false);
-    fs::create_symlink("notes.txt", folder / "location.ini.~bbbbbbbbbbbb.bak");
+    fs::create_symlink("notes.txt", folder / "location.ini.bak.~bbbbbbbbbbbb");
     const struct timespec aged[2] = {{time(nullptr) - 300, 0}, {time(nullptr) - 300, 0}};
-    utimensat(AT_FDCWD, (folder / "location.ini.~bbbbbbbbbbbb.bak").c_str(), aged,
+    utimensat(AT_FDCWD, (folder / "location.ini.bak.~bbbbbbbbbbbb").c_str(), aged,
               AT_SYMLINK_NOFOLLOW);
     fs::create_directory(folder / "location.ini.~cccccccccccc");
     fs::last_write_time(folder / "location.ini.~cccccccccccc", old_time);

@@ -24,12 +24,12 @@ const fs::path demo = TROVANEL_DEMO_DEVICE_BUILD;
 const std::string tokyo = "locations add 'Tokyo desk' --country 81 --area 3 --int 010 --nat 0";
 
 // Every file under a folder with its size and a hash of its bytes, and
-// every folder; lock files left out.
-std::map<std::string, std::string> snapshot(const fs::path &folder) {
+// every folder; the edits' lock files too unless left out.
+std::map<std::string, std::string> snapshot(const fs::path &folder, bool locks = true) {
     std::map<std::string, std::string> files;
     for (const auto &entry : fs::recursive_directory_iterator(folder)) {
         const std::string name = fs::relative(entry.path(), folder).string();
-        if (entry.path().extension() == ".lock") {
+        if (!locks && entry.path().extension() == ".lock") {
             continue;
         }
         const std::string bytes = entry.is_regular_file() ? read_text(entry.path()) : "";
@@ -97,7 +97,7 @@ TEST_F(OwnDevice, TheFirstEditCopiesTheDemoDevice) {
     EXPECT_EQ(refused.status, 2) << refused.output;
     EXPECT_EQ(refused.output.rfind("--\n" + copied, 0), 0u) << refused.output;
     EXPECT_NE(refused.output.find("holds text that rewriting it would lose"), std::string::npos);
-    EXPECT_EQ(snapshot(own), demo_before);
+    EXPECT_EQ(snapshot(own, false), demo_before);
     EXPECT_EQ(names_in(share), (std::vector<std::string>{"device", "device.~d4e5f6"}));
 
     Outcome added = trovanel(tokyo + " --force");
@@ -205,6 +205,17 @@ TEST_F(OwnDevice, TheDemoDeviceIsNeverEdited) {
     Outcome listed = trovanel("locations --device " + shell_quoted(demo));
     EXPECT_EQ(listed.status, 0) << listed.output;
     EXPECT_FALSE(fs::exists(home_folder / ".local"));
+
+    // The user's own device a link to it.
+    fs::create_directories(own.parent_path());
+    fs::create_directory_symlink(demo, own);
+    Outcome linked = trovanel(tokyo + " --force");
+    EXPECT_EQ(linked.status, 3) << linked.output;
+    EXPECT_NE(linked.output.find("trovanel: your own device ~/.local/share/trovanel/device is the "
+                                 "demo device (a link to it), which the program does not change"),
+              std::string::npos)
+        << linked.output;
+    EXPECT_EQ(names_in(own.parent_path()), std::vector<std::string>{"device"});
 }
 
 } // namespace
