@@ -226,9 +226,13 @@ bool copy_demo_device(const std::string &own, std::string &why) {
     }
     std::error_code failed;
     fs::copy(demo_device(), made, fs::copy_options::recursive, failed);
-    for (fs::recursive_directory_iterator entry(made, failed), end; !failed && entry != end;
-         entry.increment(failed)) {
+    std::error_code walked;
+    for (fs::recursive_directory_iterator entry(made, walked), end;
+         !failed && !walked && entry != end; entry.increment(walked)) {
         fs::permissions(entry->path(), fs::perms::owner_write, fs::perm_options::add, failed);
+    }
+    if (!failed && walked) {
+        failed = walked;
     }
     if (!failed && rename(made.c_str(), own.c_str()) != 0) {
         failed = std::error_code(errno, std::generic_category());

@@ -3,7 +3,8 @@
 // conf_save, through the library's public interface only: its section list
 // is set from the host's list of locations by loading an empty buffer
 // (which empties it) and adding each location with conf_add_section and
-// conf_store.
+// conf_store, or, for what the writer makes of the old file, by loading
+// the file's bytes again.
 #include "location_file.h"
 
 #include "host.h"
@@ -228,7 +229,8 @@ bool is_edit_temporary(const std::string &base, const std::string &name) {
             is_writer_temporary_suffix(rest.substr(written.size())));
 }
 
-// The folder of path and its file name.
+// The folder of path and its file name (either separator ends the folder:
+// a Windows path may have both).
 void split_path(const std::string &path, std::string &folder, std::string &base) {
     size_t slash = path.find_last_of("/\\");
     folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);

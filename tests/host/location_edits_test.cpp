@@ -255,7 +255,7 @@ TEST_F(LocationEdits, TheNextEditRemovesWhatInterruptedEditsLeft) {
     for (const std::string &name : others) {
         make(name, true);
     }
-    // Of the pattern, but made just now (an edit that may still run), a
+    // Of the pattern, but made a moment ago (an edit that may be running), a
     // link, and a folder.
     make("location.ini.~aaaaaaaaaaaa.written", false);
     fs::create_symlink("notes.txt", folder / "location.ini.bak.~bbbbbbbbbbbb");

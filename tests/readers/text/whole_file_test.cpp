@@ -90,8 +90,8 @@ TEST_F(WholeFile, RefusesAtOnceWhatItMustNotRead) {
         const std::string what = c.what;
         // A file of the kernel's that says it is empty, and holds more than
         // the limit.
-        const fs::path path =
-            what == "more than its size says" ? fs::path("/proc/self/maps") : folder / ("case " + what);
+        const fs::path path = what == "more than its size says" ? fs::path("/proc/self/maps")
+                                                                : folder / ("case " + what);
         if (what == "one past the limit") {
             file_of(path.filename().string(), std::string(limit + 1, 'x'));
         } else if (what == "sparse, 64 MiB past the limit") {
