@@ -16,8 +16,10 @@
 #include "stand_in_ui.h"
 #include "tone_generator.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <langinfo.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +28,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <cwchar>
 #include <filesystem>
 #include <string>
@@ -48,13 +51,30 @@ namespace {
 const std::string builtin_script = "press " + std::to_string(NUMBER_DIALOG_OK);
 
 // The demo device installed with the program (and laid out the same way in
-// the build tree).
-std::string default_device() {
+// the build tree): read-only data.
+std::string demo_device() {
     return program_folder() + "/" TROVANEL_DATADIR_FROM_BINDIR "/trovanel/device";
 }
 
+// The user's own device: $XDG_DATA_HOME/trovanel/device (an absolute
+// path), else ~/.local/share/trovanel/device; "" when there is neither.
+std::string own_device() {
+    const char *xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg != nullptr && xdg[0] == '/') {
+        return std::string(xdg) + "/trovanel/device";
+    }
+    const char *home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') {
+        return std::string(home) + "/.local/share/trovanel/device";
+    }
+    return "";
+}
+
+const char device_order[] =
+    "$TROVANEL_DEVICE, else ~/.local/share/trovanel/device when it exists, else the demo device";
+
 struct Options {
-    std::string device = default_device();
+    std::string device; // --device; "" when not given
     std::string registry;
     std::string audio_device;
     std::string record;
@@ -70,9 +90,52 @@ bool is_file(const std::string &path) {
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+bool exists(const std::string &path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+// The device the commands use: --device, else $TROVANEL_DEVICE, else the
+// user's own device when it exists, else the demo device. named says
+// whether the user named it (option or environment).
+std::string device_folder(bool *named = nullptr) {
+    const char *environment = std::getenv("TROVANEL_DEVICE");
+    std::string given = !options().device.empty()                       ? options().device
+                        : environment != nullptr && environment[0] != 0 ? environment
+                                                                        : "";
+    if (named != nullptr) {
+        *named = !given.empty();
+    }
+    if (!given.empty()) {
+        return given;
+    }
+    std::string own = own_device();
+    return !own.empty() && exists(own) ? own : demo_device();
+}
+
+bool same_folder(const std::string &a, const std::string &b) {
+    struct stat first;
+    struct stat second;
+    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// A path as the user reads it: "~/..." when it is under $HOME.
+std::string as_user_sees_it(const std::string &path) {
+    const char *home = std::getenv("HOME");
+    std::string prefix = home != nullptr && home[0] == '/' ? std::string(home) : "";
+    while (prefix.size() > 1 && prefix.back() == '/') {
+        prefix.pop_back();
+    }
+    if (prefix.size() > 1 && path.compare(0, prefix.size() + 1, prefix + "/") == 0) {
+        return "~" + path.substr(prefix.size());
+    }
+    return path;
+}
+
 // The device folder, checked; false with why.
 bool check_device(std::string &why) {
-    const std::string &device = options().device;
+    const std::string device = device_folder();
     struct stat info;
     if (stat(device.c_str(), &info) != 0) {
         why = "the device folder " + device + " does not exist";
@@ -85,13 +148,13 @@ bool check_device(std::string &why) {
     return true;
 }
 
-bool make_folders(const std::string &folder, std::string &why) {
+bool make_folders(const std::string &folder, std::string &why, mode_t mode = 0755) {
     for (size_t slash = folder.find('/', 1); slash != std::string::npos;
          slash = folder.find('/', slash + 1)) {
-        mkdir(folder.substr(0, slash).c_str(), 0755);
+        mkdir(folder.substr(0, slash).c_str(), mode);
     }
     struct stat info;
-    if (mkdir(folder.c_str(), 0755) != 0 &&
+    if (mkdir(folder.c_str(), mode) != 0 &&
         !(errno == EEXIST && stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
         why = "cannot create the folder " + folder + ": " + std::strerror(errno);
         return false;
@@ -111,6 +174,68 @@ std::string cache_folder() {
         return std::string(home) + "/.cache/trovanel";
     }
     return "";
+}
+
+// Removes the folders beside own that an interrupted copy left ("device.~"
+// and six characters, as mkdtemp names them) and that are more than a
+// minute old.
+void remove_interrupted_copies(const std::string &own) {
+    namespace fs = std::filesystem;
+    const fs::path target(own);
+    const std::string start = target.filename().string() + ".~";
+    std::error_code failed;
+    for (const fs::directory_entry &entry : fs::directory_iterator(target.parent_path(), failed)) {
+        const std::string name = entry.path().filename().string();
+        struct stat info;
+        if (name.size() != start.size() + 6 || name.compare(0, start.size(), start) != 0 ||
+            lstat(entry.path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+            info.st_mtime > time(nullptr) - 60) {
+            continue;
+        }
+        std::error_code ignored;
+        fs::remove_all(entry.path(), ignored);
+    }
+}
+
+// Makes the user's own device at own as a copy of the demo device: copied
+// into a new folder beside it, made writable by the user, and renamed into
+// place, so that an interrupted copy leaves no half device. Another run
+// that made it first is as good. false with why.
+bool copy_demo_device(const std::string &own, std::string &why) {
+    namespace fs = std::filesystem;
+    const std::string parent = fs::path(own).parent_path().string();
+    if (!make_folders(parent, why, 0700)) {
+        return false;
+    }
+    remove_interrupted_copies(own);
+    std::string made = own + ".~XXXXXX";
+    if (mkdtemp(&made[0]) == nullptr) {
+        why = "cannot create a folder beside " + own + ": " + std::strerror(errno);
+        return false;
+    }
+    std::error_code failed;
+    fs::copy(demo_device(), made, fs::copy_options::recursive, failed);
+    std::error_code walked;
+    for (fs::recursive_directory_iterator entry(made, walked), end;
+         !failed && !walked && entry != end; entry.increment(walked)) {
+        fs::permissions(entry->path(), fs::perms::owner_write, fs::perm_options::add, failed);
+    }
+    if (!failed && walked) {
+        failed = walked;
+    }
+    if (!failed && rename(made.c_str(), own.c_str()) != 0) {
+        failed = std::error_code(errno, std::generic_category());
+        if (exists(own)) {
+            failed.clear(); // another run put its copy in place first
+        }
+    }
+    std::error_code ignored;
+    fs::remove_all(made, ignored);
+    if (failed) {
+        why = "cannot copy the demo device to " + own + ": " + failed.message();
+        return false;
+    }
+    return true;
 }
 
 // A device whose sound folder has no tone files gets them from the user's
@@ -231,7 +356,7 @@ bool has_terminal() {
 // or the device's trovanel.reg when there is one; false with why.
 bool read_settings(CommandSettings &settings, std::string &why) {
     std::string registry =
-        options().registry.empty() ? options().device + "/trovanel.reg" : options().registry;
+        options().registry.empty() ? device_folder() + "/trovanel.reg" : options().registry;
     if (!options().registry.empty() || is_file(registry)) {
         char message[512];
         if (stand_in_registry_load_file(registry.c_str(), message, sizeof message) != 0) {
@@ -252,7 +377,7 @@ int set_up(const RunRequest &request, bool &recording_asked) {
         error(why);
         return exit_setup;
     }
-    set_device_root(options().device);
+    set_device_root(device_folder());
     std::string contacts;
     if (!load_contacts(request.contacts, contacts)) {
         return exit_setup;
@@ -368,7 +493,7 @@ void backend_start() {
 
 void backend_add_contacts_options(CLI::App &command) {
     command.add_option("--device", options().device, "host folder that stands for the device")
-        ->capture_default_str();
+        ->default_str(device_order);
 }
 
 void backend_add_run_options(CLI::App &command) {
@@ -376,7 +501,7 @@ void backend_add_run_options(CLI::App &command) {
         ->default_str("DEVICE/trovanel.reg");
     command
         .add_option("--device", options().device, "host folder that stands for the device's root")
-        ->capture_default_str();
+        ->default_str(device_order);
     command.add_option("--audio-device", options().audio_device,
                        "ALSA playback device (default: $TROVANEL_AUDIO_DEVICE, else \"default\", "
                        "else the null device with a recording)");
@@ -402,7 +527,7 @@ bool backend_contacts_file(const std::string &given, std::string &path, std::str
     if (!check_device(why)) {
         return false;
     }
-    path = options().device + "/contacts.vcf";
+    path = device_folder() + "/contacts.vcf";
     return true;
 }
 
@@ -417,7 +542,7 @@ void backend_print(const std::string &utf8) {
 
 void backend_add_location_options(CLI::App &command) {
     command.add_option("--device", options().device, "host folder that stands for the device")
-        ->capture_default_str();
+        ->default_str(device_order);
     command.add_option("--registry", options().registry, "registry file (.reg) with the settings")
         ->default_str("DEVICE/trovanel.reg");
 }
@@ -427,7 +552,7 @@ bool backend_location_file(std::string &path, std::string &why) {
     if (!check_device(why)) {
         return false;
     }
-    set_device_root(options().device);
+    set_device_root(device_folder());
     CommandSettings settings;
     if (!read_settings(settings, why)) {
         return false;
@@ -437,6 +562,38 @@ bool backend_location_file(std::string &path, std::string &why) {
               " is not a path inside the device";
         return false;
     }
+    return true;
+}
+
+bool backend_device_for_edit(std::string &why) {
+    bool named = false;
+    const std::string device = device_folder(&named);
+    const std::string demo = demo_device();
+    if (!same_folder(device, demo)) {
+        return true;
+    }
+    if (named) {
+        why = device + " is the demo device, the program's own data, which it does not change; "
+                       "without --device and TROVANEL_DEVICE an edit makes your own device as a "
+                       "copy of it";
+        return false;
+    }
+    const std::string own = own_device();
+    if (own.empty()) {
+        why = "the demo device is the program's own data, which it does not change, and there is "
+              "no folder for your own device: set HOME or XDG_DATA_HOME, or give --device";
+        return false;
+    }
+    if (!copy_demo_device(own, why)) {
+        return false;
+    }
+    if (same_folder(own, demo)) {
+        why = "your own device " + as_user_sees_it(own) +
+              " is the demo device (a link to it), which the program does not change";
+        return false;
+    }
+    options().device = own;
+    note("your own device is now " + as_user_sees_it(own) + ", copied from the demo device");
     return true;
 }
 
@@ -466,11 +623,113 @@ std::string backend_utf8_of_system_text(const std::string &text) {
     return out;
 }
 
-bool backend_write_new_file(const std::string &path, const std::string &bytes, std::string &why) {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+LockResult backend_lock_file(const std::string &path, int wait_ms, FileLock &lock,
+                             std::string &why) {
+    int fd = open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                  0644);
+    int why_not = errno;
+    struct stat info;
+    if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        why = fd >= 0 ? "its lock file " + path + " is not a regular file"
+              : why_not == ELOOP
+                  ? "its lock file " + path + " is a link"
+                  : "cannot create its lock file " + path + ": " + std::strerror(why_not);
+        if (fd >= 0) {
+            close(fd);
+        }
+        return LockResult::failed;
+    }
+    // Asked again every few milliseconds until the wait is over.
+    const long step_ms = 5;
+    for (long waited = 0;; waited += step_ms) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            lock.handle = fd;
+            return LockResult::taken;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            why = "cannot lock " + path + ": " + std::strerror(errno);
+            close(fd);
+            return LockResult::failed;
+        }
+        if (waited >= wait_ms) {
+            close(fd);
+            return LockResult::busy;
+        }
+        struct timespec pause = {0, step_ms * 1000000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
+void backend_unlock_file(FileLock &lock) {
+    if (lock.handle >= 0) {
+        close(static_cast<int>(lock.handle)); // ends the lock
+        lock.handle = -1;
+    }
+}
+
+bool backend_file_writable(const std::string &path, std::string &why) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) {
+        return true; // made new
+    }
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        why = std::string("it is read-only (mode ") + mode + ")";
+        return false;
+    }
+    if (access(path.c_str(), W_OK) != 0) {
+        why = std::string("it is not writable for you (mode ") + mode + ", " +
+              std::strerror(errno) + ")";
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string>
+backend_remove_old_files(const std::string &folder,
+                         const std::function<bool(const std::string &name)> &is_leftover,
+                         int min_age_s) {
+    std::vector<std::string> removed;
+    DIR *listing = opendir(folder.c_str());
+    if (listing == nullptr) {
+        return removed;
+    }
+    const time_t before = time(nullptr) - min_age_s;
+    while (const dirent *entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        struct stat info;
+        if (is_leftover(name) &&
+            fstatat(dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode) && info.st_mtime < before &&
+            unlinkat(dirfd(listing), entry->d_name, 0) == 0) {
+            removed.push_back(name);
+        }
+    }
+    closedir(listing);
+    return removed;
+}
+
+bool backend_write_new_file(const std::string &path, const std::string &bytes,
+                            const std::string &like, std::string &why) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         why = "cannot create " + path + ": " + std::strerror(errno);
         return false;
+    }
+    // The owner and group of like where this user may give them; a group
+    // that cannot be kept gets no rights, so that nobody reads the copy who
+    // could not read like.
+    struct stat model;
+    mode_t mode = 0600;
+    if (stat(like.c_str(), &model) == 0) {
+        mode = model.st_mode & 0777;
+        struct stat made;
+        if (fchown(fd, model.st_uid, model.st_gid) != 0 &&
+            fchown(fd, static_cast<uid_t>(-1), model.st_gid) != 0 &&
+            (fstat(fd, &made) != 0 || made.st_gid != model.st_gid)) {
+            mode &= ~static_cast<mode_t>(S_IRWXG);
+        }
     }
     size_t done = 0;
     while (done < bytes.size()) {
@@ -483,7 +742,7 @@ bool backend_write_new_file(const std::string &path, const std::string &bytes, s
         }
         done += static_cast<size_t>(n);
     }
-    bool written = done == bytes.size() && fsync(fd) == 0;
+    bool written = done == bytes.size() && fchmod(fd, mode) == 0 && fsync(fd) == 0;
     int why_not = errno;
     if (close(fd) != 0 || !written) {
         why = "cannot write " + path + ": " + std::strerror(written ? errno : why_not);

@@ -8,6 +8,8 @@
 // answers its windows when a script is given.
 #include "host_windows.h"
 
+#include <aclapi.h>
+
 #include "host.h"
 #include "host_backend.h"
 #include "run_report.h"
@@ -20,6 +22,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -225,6 +229,11 @@ void backend_print(const std::string &utf8) {
 
 void backend_add_location_options(CLI::App &) {}
 
+// The device is the system's own folders: nothing to make first.
+bool backend_device_for_edit(std::string &) {
+    return true;
+}
+
 // The path the settings give, as it is: on Windows the device's paths are
 // the system's own.
 bool backend_location_file(std::string &path, std::string &) {
@@ -238,18 +247,120 @@ std::string backend_utf8_of_system_text(const std::string &text) {
     return utf8_of(wide_of_ansi(text));
 }
 
-bool backend_write_new_file(const std::string &path, const std::string &bytes, std::string &why) {
-    HANDLE file = CreateFileW(wide_of_ansi(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+LockResult backend_lock_file(const std::string &path, int wait_ms, FileLock &lock,
+                             std::string &why) {
+    HANDLE file =
+        CreateFileW(wide_of_ansi(path).c_str(), GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        why = "cannot create " + path + " (error " + std::to_string(GetLastError()) + ")";
+        why = "cannot create its lock file " + path + " (error " + std::to_string(GetLastError()) +
+              ")";
+        return LockResult::failed;
+    }
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+        why = "its lock file " + path + " is not a regular file";
+        CloseHandle(file);
+        return LockResult::failed;
+    }
+    // Asked again every few milliseconds until the wait is over.
+    const DWORD step_ms = 5;
+    for (long waited = 0;; waited += step_ms) {
+        OVERLAPPED at = {};
+        if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+            lock.handle = reinterpret_cast<std::intptr_t>(file);
+            return LockResult::taken;
+        }
+        DWORD error = GetLastError();
+        if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
+            why = "cannot lock " + path + " (error " + std::to_string(error) + ")";
+            CloseHandle(file);
+            return LockResult::failed;
+        }
+        if (waited >= wait_ms) {
+            CloseHandle(file);
+            return LockResult::busy;
+        }
+        Sleep(step_ms);
+    }
+}
+
+void backend_unlock_file(FileLock &lock) {
+    if (lock.handle != -1) {
+        CloseHandle(reinterpret_cast<HANDLE>(lock.handle)); // ends the lock
+        lock.handle = -1;
+    }
+}
+
+bool backend_file_writable(const std::string &path, std::string &why) {
+    DWORD attributes = GetFileAttributesW(wide_of_ansi(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        why = "it is read-only (its read-only attribute is set)";
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string>
+backend_remove_old_files(const std::string &folder,
+                         const std::function<bool(const std::string &name)> &is_leftover,
+                         int min_age_s) {
+    std::vector<std::string> removed;
+    const std::wstring wide_folder = wide_of_ansi(folder);
+    WIN32_FIND_DATAW found;
+    HANDLE listing = FindFirstFileW((wide_folder + L"\\*").c_str(), &found);
+    if (listing == INVALID_HANDLE_VALUE) {
+        return removed;
+    }
+    FILETIME now_time;
+    GetSystemTimeAsFileTime(&now_time);
+    auto ticks = [](const FILETIME &t) {
+        return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    };
+    const unsigned long long before =
+        ticks(now_time) - static_cast<unsigned long long>(min_age_s) * 10000000ull;
+    do {
+        const std::string name = ansi_of(found.cFileName);
+        if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ==
+                0 &&
+            ticks(found.ftLastWriteTime) < before && is_leftover(name) &&
+            DeleteFileW((wide_folder + L"\\" + found.cFileName).c_str())) {
+            removed.push_back(name);
+        }
+    } while (FindNextFileW(listing, &found));
+    FindClose(listing);
+    return removed;
+}
+
+bool backend_write_new_file(const std::string &path, const std::string &bytes,
+                            const std::string &like, std::string &why) {
+    // The file is made with the access list of like, so that nobody reads
+    // it who could not read like.
+    PSECURITY_DESCRIPTOR model = nullptr;
+    SECURITY_ATTRIBUTES security = {};
+    security.nLength = sizeof security;
+    if (GetNamedSecurityInfoW(wide_of_ansi(like).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, nullptr, nullptr, &model) == ERROR_SUCCESS) {
+        security.lpSecurityDescriptor = model;
+    }
+    HANDLE file = CreateFileW(wide_of_ansi(path).c_str(), GENERIC_WRITE, 0,
+                              model != nullptr ? &security : nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD error = GetLastError();
+    if (model != nullptr) {
+        LocalFree(model);
+    }
+    if (file == INVALID_HANDLE_VALUE) {
+        why = "cannot create " + path + " (error " + std::to_string(error) + ")";
         return false;
     }
     DWORD written = 0;
     bool done =
         WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
         written == bytes.size() && FlushFileBuffers(file);
-    DWORD error = GetLastError();
+    error = GetLastError();
     CloseHandle(file);
     if (!done) {
         why = "cannot write " + path + " (error " + std::to_string(error) + ")";

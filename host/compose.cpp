@@ -48,6 +48,11 @@ std::string code_shown(const std::string &code) {
 int choose_location(std::string (&codes)[code_count], std::string &from) {
     ComposeState &s = state();
     if (any_code_given(s.codes)) {
+        if (s.codes.given[code_country]->count() == 0) {
+            error("--country is needed with the other codes: the dialing rules take an empty "
+                  "country code as the country of every number");
+            return exit_usage;
+        }
         for (int k = 0; k < code_count; ++k) {
             codes[k] = s.codes.text[k];
             std::string fault = code_fault(k, codes[k]);

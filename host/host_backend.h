@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,12 +62,52 @@ void backend_add_location_options(CLI::App &command);
 // its settings are unusable.
 bool backend_location_file(std::string &path, std::string &error);
 
+// Before a command changes the device's files: makes sure that the device
+// it changes is not the program's own data. On Linux the demo device
+// chosen by default is first copied to the user's own device, which the
+// command then uses (and it says so); the demo device named by --device or
+// TROVANEL_DEVICE is refused. false with why in error.
+bool backend_device_for_edit(std::string &error);
+
 // Text of the system's code page (location names, arguments) as UTF-8.
 std::string backend_utf8_of_system_text(const std::string &text);
 
-// Writes bytes to a new file at path and makes sure they are on the disk;
-// false with why in error.
-bool backend_write_new_file(const std::string &path, const std::string &bytes, std::string &error);
+// An exclusive lock held on a lock file, for as long as the process keeps
+// it (or until backend_unlock_file).
+struct FileLock {
+    std::intptr_t handle = -1; // the system's handle of the open lock file
+};
+enum class LockResult { taken, busy, failed };
+
+// Takes the exclusive lock of the lock file at path, which is created when
+// there is none and stays afterwards; a lock file that is a link or not a
+// regular file is refused. Waits at most wait_ms for another process that
+// holds it: busy then. failed with why in error when the file cannot be
+// made or locked.
+LockResult backend_lock_file(const std::string &path, int wait_ms, FileLock &lock,
+                             std::string &error);
+// Releases the lock (nothing when none is held).
+void backend_unlock_file(FileLock &lock);
+
+// Whether the existing file at path may be replaced: false with why in
+// error ("it is read-only") when the file's permissions forbid writing it,
+// also to a user whom the system would let.
+bool backend_file_writable(const std::string &path, std::string &error);
+
+// Removes the regular files (not links, not folders) in folder whose names
+// is_leftover accepts and that were last written more than min_age_s
+// seconds ago. Returns the names it removed.
+std::vector<std::string>
+backend_remove_old_files(const std::string &folder,
+                         const std::function<bool(const std::string &name)> &is_leftover,
+                         int min_age_s);
+
+// Writes bytes to a new file at path with the permissions (and, where it
+// may, the owner and group) of the file at like, and makes sure they are
+// on the disk; false with why in error. The new file is never readable by
+// more users than like is, not even while it is written.
+bool backend_write_new_file(const std::string &path, const std::string &bytes,
+                            const std::string &like, std::string &error);
 
 // Gives the file at from the name to in one step, replacing what was there;
 // false with why in error.

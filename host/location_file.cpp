@@ -1,14 +1,17 @@
-// The device's location file read with conf_load and written with
+// The device's location file read once through the bounded whole-file
+// reader and loaded from its bytes with conf_load_buffer, and written with
 // conf_save, through the library's public interface only: its section list
-// is set from the host's list of locations by loading an empty file (which
-// empties it) and adding each location with conf_add_section and
-// conf_store.
+// is set from the host's list of locations by loading an empty buffer
+// (which empties it) and adding each location with conf_add_section and
+// conf_store, or, for what the writer makes of the old file, by loading
+// the file's bytes again.
 #include "location_file.h"
 
 #include "host.h"
 #include "host_backend.h"
 
 #include "conf.h"
+#include "whole_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,6 +20,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 
 namespace host {
 
@@ -79,22 +85,20 @@ void release_codes(int sections) {
     }
 }
 
-bool read_bytes(const std::string &path, std::string &bytes, int &error_number) {
-    FILE *stream = std::fopen(path.c_str(), "rb");
-    if (stream == nullptr) {
-        error_number = errno;
-        return false;
+// The bytes of the location file at path; false with the reader's
+// outcome.
+bool read_whole(const std::string &path, std::string &bytes, whole_file::Outcome &outcome) {
+    outcome = whole_file::read_file(path.c_str(), CONF_MAX_FILE_SIZE, bytes);
+    return outcome.fault == whole_file::Fault::none;
+}
+
+// Why the reader refused the file, after "PATH: ".
+std::string read_fault(const whole_file::Outcome &outcome) {
+    if (outcome.fault == whole_file::Fault::cannot_open ||
+        outcome.fault == whole_file::Fault::cannot_read) {
+        return std::strerror(outcome.error_number);
     }
-    bytes.clear();
-    char chunk[4096];
-    size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, stream)) > 0) {
-        bytes.append(chunk, got);
-    }
-    bool read = std::ferror(stream) == 0;
-    error_number = read ? 0 : EIO;
-    std::fclose(stream);
-    return read;
+    return whole_file::reason(outcome, CONF_MAX_FILE_SIZE);
 }
 
 std::string load_reason(ConfError code) {
@@ -136,34 +140,135 @@ void say_load_failure(const std::string &path) {
     }
 }
 
-// A suffix for temporary files beside the location file that no other run
-// picks at the same time.
-std::string unique_suffix() {
+// The host's own temporary files beside the location file NAME, each with
+// twelve hex digits H unique to the edit:
+//   NAME.~H.written  the writer's text of the old file, read back to
+//                    compare (while conf_save writes it, its own temporary
+//                    NAME.~H.written.~PID.N)
+//   NAME.bak.~H      the old file, until it becomes NAME.bak
+// An edit removes the files of these names, and of NAME.~H alone, that are
+// more than a minute old.
+const char written_start[] = ".~";
+const char written_end[] = ".written";
+const char backup_start[] = ".bak.~";
+const size_t unique_digits = 12;
+const int leftover_age_s = 60;
+
+// A temporary file that is removed when the object goes (also when an
+// exception passes), unless it was kept.
+struct Temporary {
+    std::string path;
+    explicit Temporary(std::string name) : path(std::move(name)) {}
+    Temporary(const Temporary &) = delete;
+    Temporary &operator=(const Temporary &) = delete;
+    ~Temporary() {
+        if (!path.empty()) {
+            std::remove(path.c_str());
+        }
+    }
+    void keep() { path.clear(); }
+};
+
+std::string temporary_path(const std::string &path, const char *start, const char *end) {
     std::random_device random;
     auto now = static_cast<unsigned long long>(
         std::chrono::steady_clock::now().time_since_epoch().count());
-    char text[40];
-    std::snprintf(text, sizeof text, ".~%08x%04llx", random(), now & 0xFFFFu);
-    return text;
+    char digits[unique_digits + 1];
+    std::snprintf(digits, sizeof digits, "%08x%04llx", random(), now & 0xFFFFu);
+    return path + start + digits + end;
+}
+
+bool all_of(std::string_view text, bool (*is)(char)) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), is);
+}
+
+bool is_hex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
+
+bool is_decimal(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// conf_save's temporary of a file: ".~PID.N" after its name.
+bool is_writer_temporary_suffix(std::string_view rest) {
+    if (rest.substr(0, 2) != ".~") {
+        return false;
+    }
+    rest.remove_prefix(2);
+    size_t dot = rest.find('.');
+    return dot != std::string_view::npos && all_of(rest.substr(0, dot), is_decimal) &&
+           all_of(rest.substr(dot + 1), is_decimal);
+}
+
+// Whether text begins with start and then the unique digits; the rest
+// after them in rest.
+bool starts_unique(std::string_view text, const std::string &start, std::string_view &rest) {
+    if (text.substr(0, start.size()) != start) {
+        return false;
+    }
+    rest = text.substr(start.size());
+    if (rest.size() < unique_digits || !all_of(rest.substr(0, unique_digits), is_hex)) {
+        return false;
+    }
+    rest.remove_prefix(unique_digits);
+    return true;
+}
+
+bool is_edit_temporary(const std::string &base, const std::string &name) {
+    std::string_view rest;
+    if (starts_unique(name, base + backup_start, rest)) {
+        return rest.empty();
+    }
+    if (!starts_unique(name, base + written_start, rest)) {
+        return false;
+    }
+    const std::string_view written = written_end;
+    return rest.empty() || rest == written ||
+           (rest.substr(0, written.size()) == written &&
+            is_writer_temporary_suffix(rest.substr(written.size())));
+}
+
+// The folder of path and its file name (either separator ends the folder:
+// a Windows path may have both).
+void split_path(const std::string &path, std::string &folder, std::string &base) {
+    size_t slash = path.find_last_of("/\\");
+    folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    base = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void remove_leftovers(const std::string &path) {
+    std::string folder;
+    std::string base;
+    split_path(path, folder, base);
+    std::vector<std::string> removed = backend_remove_old_files(
+        folder, [&base](const std::string &name) { return is_edit_temporary(base, name); },
+        leftover_age_s);
+    for (const std::string &name : removed) {
+        note("removed " + shown(name) + ", left in " + shown(folder) + " by an interrupted edit");
+    }
+}
+
+// How long an edit waits for another one to end. The test build lets the
+// tests make it shorter.
+int edit_lock_wait_ms() {
+#ifdef TROVANEL_HOST_TESTING
+    if (const char *ms = std::getenv("TROVANEL_TEST_LOCK_WAIT_MS")) {
+        return std::atoi(ms);
+    }
+#endif
+    return 10000;
 }
 
 // Makes the library's section list and the code arrays hold locations, in
-// their order. An empty file loaded in the sectioned layout empties the
-// section list; scratch is written for that and removed again.
-bool set_section_list(const std::vector<Location> &locations, const std::string &scratch) {
-    FILE *empty = std::fopen(scratch.c_str(), "wb");
-    if (empty == nullptr) {
-        error("cannot write beside the location file (" + shown(scratch) +
-              "): " + std::strerror(errno));
-        return false;
-    }
-    std::fclose(empty);
+// their order. An empty buffer loaded in the sectioned layout empties the
+// section list.
+bool set_section_list(const std::vector<Location> &locations) {
     start_capture();
-    int loaded = conf_load(scratch.c_str(), location_table, CONF_SECTIONED);
+    int loaded = conf_load_buffer("", 0, "(no locations)", location_table, CONF_SECTIONED);
     end_capture();
-    std::remove(scratch.c_str());
     if (loaded != 0) {
-        say_load_failure(scratch);
+        error("cannot start the list of locations (not enough memory)");
         return false;
     }
     for (size_t i = 0; i < locations.size(); ++i) {
@@ -187,13 +292,9 @@ bool set_section_list(const std::vector<Location> &locations, const std::string 
     return true;
 }
 
-// Writes locations to path with conf_save; false after saying why.
-bool save(const std::vector<Location> &locations, const std::string &path,
-          const std::string &scratch) {
-    if (!set_section_list(locations, scratch)) {
-        return false;
-    }
-    int count = static_cast<int>(locations.size());
+// Writes the first count sections of the library's section list to path
+// with conf_save, and releases the code arrays; false after saying why.
+bool save_sections(int count, const std::string &path) {
     start_capture();
     int saved = conf_save(path.c_str(), location_table, CONF_SECTIONED, count);
     end_capture();
@@ -211,33 +312,50 @@ bool save(const std::vector<Location> &locations, const std::string &path,
     return true;
 }
 
-// What the writer makes of locations, as text.
-bool writer_text(const std::vector<Location> &locations, const std::string &scratch,
-                 std::string &text) {
-    const std::string written = scratch + ".written";
-    if (!save(locations, written, scratch)) {
-        return false;
-    }
-    int error_number = 0;
-    bool read = read_bytes(written, text, error_number);
-    std::remove(written.c_str());
-    if (!read) {
-        error("cannot read back " + shown(written) + ": " + std::strerror(error_number));
-    }
-    return read;
+// Writes locations to path with conf_save; false after saying why.
+bool save(const std::vector<Location> &locations, const std::string &path) {
+    return set_section_list(locations) && save_sections(static_cast<int>(locations.size()), path);
 }
 
-std::vector<std::string> lines_of(const std::string &text) {
-    std::vector<std::string> lines;
+// What the writer makes of the file's locations, as text: loaded again
+// from the file's bytes (in time that grows with the file, where adding
+// the sections one by one grows each array one element at a time),
+// written beside the file and read back.
+bool writer_text(const LocationFile &file, std::string &text) {
+    start_capture();
+    int count = conf_load_buffer(file.bytes.data(), file.bytes.size(), file.path.c_str(),
+                                 location_table, CONF_SECTIONED);
+    end_capture();
+    if (count < 0) {
+        say_load_failure(file.path);
+        return false;
+    }
+    const Temporary written(temporary_path(file.path, written_start, written_end));
+    if (!save_sections(count, written.path)) {
+        return false;
+    }
+    whole_file::Outcome outcome;
+    if (!read_whole(written.path, text, outcome)) {
+        error("cannot read back " + shown(written.path) + ": " + read_fault(outcome));
+        return false;
+    }
+    return true;
+}
+
+using Lines = std::vector<std::string_view>;
+
+// The lines of text, without their line ends ("\n" or "\r\n").
+Lines lines_of(const std::string &text) {
+    Lines lines;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) {
             end = text.size();
         }
-        std::string line = text.substr(start, end - start);
+        std::string_view line(text.data() + start, end - start);
         if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
+            line.remove_suffix(1);
         }
         lines.push_back(line);
         start = end + 1;
@@ -245,28 +363,106 @@ std::vector<std::string> lines_of(const std::string &text) {
     return lines;
 }
 
-// Which lines of old have no equal in new, in order (a longest common
-// subsequence of lines); every line when the files are too large to match.
-std::vector<bool> lines_kept(const std::vector<std::string> &old_lines,
-                             const std::vector<std::string> &new_lines) {
-    const size_t n = old_lines.size();
-    const size_t m = new_lines.size();
-    std::vector<bool> kept(n, false);
-    if (n == 0 || m == 0 || n * m > 16u * 1024 * 1024) {
-        return kept;
+// --- which old lines the new text keeps ----------------------------------
+//
+// The old and the new lines are matched in order: first their common
+// start and end; then what is left, when it is small, by a longest common
+// subsequence; else the lines found exactly once in each (section headers
+// are), the longest run of them that is in the same order in both taken as
+// fixed points, and the same again between each two of them; a large
+// stretch with no such line matches each old line to the next equal line
+// of the new text. Time and memory grow with the files' lengths, not
+// their product.
+
+struct Stretch {
+    size_t old_begin, old_end, new_begin, new_end;
+};
+
+// The largest stretch matched by a longest common subsequence.
+const size_t largest_table = 1u << 20;
+
+void keep_common_ends(const Lines &old_lines, const Lines &new_lines, Stretch &s,
+                      std::vector<bool> &kept) {
+    while (s.old_begin < s.old_end && s.new_begin < s.new_end &&
+           old_lines[s.old_begin] == new_lines[s.new_begin]) {
+        kept[s.old_begin++] = true;
+        ++s.new_begin;
     }
+    while (s.old_begin < s.old_end && s.new_begin < s.new_end &&
+           old_lines[s.old_end - 1] == new_lines[s.new_end - 1]) {
+        kept[--s.old_end] = true;
+        --s.new_end;
+    }
+}
+
+// The pairs (old, new) of the lines found once in each side of the
+// stretch, the longest run of them in the same order on both sides.
+std::vector<std::pair<size_t, size_t>> unique_anchors(const Lines &old_lines,
+                                                      const Lines &new_lines, const Stretch &s) {
+    struct Seen {
+        size_t old_count = 0, new_count = 0, new_at = 0;
+    };
+    std::unordered_map<std::string_view, Seen> seen;
+    for (size_t i = s.old_begin; i < s.old_end; ++i) {
+        ++seen[old_lines[i]].old_count;
+    }
+    for (size_t j = s.new_begin; j < s.new_end; ++j) {
+        auto found = seen.find(new_lines[j]);
+        if (found != seen.end()) {
+            ++found->second.new_count;
+            found->second.new_at = j;
+        }
+    }
+    std::vector<std::pair<size_t, size_t>> pairs;
+    for (size_t i = s.old_begin; i < s.old_end; ++i) {
+        const Seen &line = seen[old_lines[i]];
+        if (line.old_count == 1 && line.new_count == 1) {
+            pairs.emplace_back(i, line.new_at);
+        }
+    }
+    // The longest run increasing in the new position (patience sorting):
+    // tails[k] is the pair ending the best run of length k + 1 so far.
+    std::vector<size_t> tails;
+    std::vector<size_t> before(pairs.size(), SIZE_MAX);
+    for (size_t p = 0; p < pairs.size(); ++p) {
+        auto at = std::lower_bound(tails.begin(), tails.end(), p, [&pairs](size_t a, size_t b) {
+            return pairs[a].second < pairs[b].second;
+        });
+        if (at != tails.begin()) {
+            before[p] = *(at - 1);
+        }
+        if (at == tails.end()) {
+            tails.push_back(p);
+        } else {
+            *at = p;
+        }
+    }
+    std::vector<std::pair<size_t, size_t>> run;
+    for (size_t p = tails.empty() ? SIZE_MAX : tails.back(); p != SIZE_MAX; p = before[p]) {
+        run.push_back(pairs[p]);
+    }
+    std::reverse(run.begin(), run.end());
+    return run;
+}
+
+void keep_by_common_subsequence(const Lines &old_lines, const Lines &new_lines, const Stretch &s,
+                                std::vector<bool> &kept) {
+    const size_t n = s.old_end - s.old_begin;
+    const size_t m = s.new_end - s.new_begin;
     std::vector<unsigned> length((n + 1) * (m + 1), 0);
     auto at = [m](size_t i, size_t j) { return i * (m + 1) + j; };
+    auto same = [&](size_t i, size_t j) {
+        return old_lines[s.old_begin + i] == new_lines[s.new_begin + j];
+    };
     for (size_t i = n; i-- > 0;) {
         for (size_t j = m; j-- > 0;) {
-            length[at(i, j)] = old_lines[i] == new_lines[j]
-                                   ? length[at(i + 1, j + 1)] + 1
-                                   : std::max(length[at(i + 1, j)], length[at(i, j + 1)]);
+            length[at(i, j)] = same(i, j) ? length[at(i + 1, j + 1)] + 1
+                                          : std::max(length[at(i + 1, j)], length[at(i, j + 1)]);
         }
     }
     for (size_t i = 0, j = 0; i < n && j < m;) {
-        if (old_lines[i] == new_lines[j]) {
-            kept[i++] = true;
+        if (same(i, j)) {
+            kept[s.old_begin + i++] = true;
             ++j;
         } else if (length[at(i + 1, j)] >= length[at(i, j + 1)]) {
             ++i;
@@ -274,13 +470,72 @@ std::vector<bool> lines_kept(const std::vector<std::string> &old_lines,
             ++j;
         }
     }
+}
+
+void keep_by_next_equal_line(const Lines &old_lines, const Lines &new_lines, const Stretch &s,
+                             std::vector<bool> &kept) {
+    struct Positions {
+        std::vector<size_t> at; // ascending
+        size_t next = 0;        // the first not yet passed
+    };
+    std::unordered_map<std::string_view, Positions> positions;
+    for (size_t j = s.new_begin; j < s.new_end; ++j) {
+        positions[new_lines[j]].at.push_back(j);
+    }
+    size_t from = s.new_begin;
+    for (size_t i = s.old_begin; i < s.old_end; ++i) {
+        auto found = positions.find(old_lines[i]);
+        if (found == positions.end()) {
+            continue;
+        }
+        Positions &p = found->second;
+        while (p.next < p.at.size() && p.at[p.next] < from) {
+            ++p.next;
+        }
+        if (p.next < p.at.size()) {
+            kept[i] = true;
+            from = p.at[p.next++] + 1;
+        }
+    }
+}
+
+// Which lines of old have their equal in new, matched in order.
+std::vector<bool> lines_kept(const Lines &old_lines, const Lines &new_lines) {
+    std::vector<bool> kept(old_lines.size(), false);
+    std::vector<Stretch> pending = {{0, old_lines.size(), 0, new_lines.size()}};
+    while (!pending.empty()) {
+        Stretch s = pending.back();
+        pending.pop_back();
+        keep_common_ends(old_lines, new_lines, s, kept);
+        if (s.old_begin == s.old_end || s.new_begin == s.new_end) {
+            continue;
+        }
+        if ((s.old_end - s.old_begin) <= largest_table / (s.new_end - s.new_begin)) {
+            keep_by_common_subsequence(old_lines, new_lines, s, kept);
+            continue;
+        }
+        std::vector<std::pair<size_t, size_t>> anchors = unique_anchors(old_lines, new_lines, s);
+        if (anchors.empty()) {
+            keep_by_next_equal_line(old_lines, new_lines, s, kept);
+            continue;
+        }
+        size_t old_from = s.old_begin;
+        size_t new_from = s.new_begin;
+        for (const auto &anchor : anchors) {
+            kept[anchor.first] = true;
+            pending.push_back({old_from, anchor.first, new_from, anchor.second});
+            old_from = anchor.first + 1;
+            new_from = anchor.second + 1;
+        }
+        pending.push_back({old_from, s.old_end, new_from, s.new_end});
+    }
     return kept;
 }
 
 // Whether a line that loaded holds a comment after its text: a '#' outside
 // a quoted token (a token is quoted when it begins with a quote mark, at
 // the start of the line or after '[' or '=').
-bool has_trailing_comment(const std::string &line) {
+bool has_trailing_comment(std::string_view line) {
     bool token_start = true;
     for (size_t i = 0; i < line.size(); ++i) {
         char c = line[i];
@@ -289,7 +544,7 @@ bool has_trailing_comment(const std::string &line) {
         }
         if (token_start && (c == '"' || c == '\'')) {
             size_t close = line.find(c, i + 1);
-            if (close == std::string::npos) {
+            if (close == std::string_view::npos) {
                 return false;
             }
             i = close;
@@ -306,7 +561,7 @@ bool has_trailing_comment(const std::string &line) {
 
 // Says what rewriting the file would lose.
 void say_losses(const LocationFile &file, const std::string &written) {
-    std::vector<std::string> old_lines = lines_of(file.bytes);
+    Lines old_lines = lines_of(file.bytes);
     std::vector<bool> kept = lines_kept(old_lines, lines_of(written));
     error(shown(file.path) + " holds text that rewriting it would lose:");
     const size_t listed_at_most = 10;
@@ -317,18 +572,18 @@ void say_losses(const LocationFile &file, const std::string &written) {
         if (kept[i]) {
             continue;
         }
-        const std::string &line = old_lines[i];
+        const std::string_view line = old_lines[i];
         size_t first = line.find_first_not_of(" \t");
-        const char *what = first == std::string::npos   ? "blank line"
-                           : line[first] == '#'         ? "comment"
-                           : has_trailing_comment(line) ? "comment after the text"
-                                                        : nullptr;
+        const char *what = first == std::string_view::npos ? "blank line"
+                           : line[first] == '#'            ? "comment"
+                           : has_trailing_comment(line)    ? "comment after the text"
+                                                           : nullptr;
         if (what == nullptr) {
             ++other_form;
         } else if (listed < listed_at_most) {
             ++listed;
             error("  line " + std::to_string(i + 1) + " (" + what + ")" +
-                  (first == std::string::npos ? "" : ": " + shown(line)));
+                  (first == std::string_view::npos ? "" : ": " + shown(std::string(line))));
         } else {
             ++unlisted;
         }
@@ -354,17 +609,19 @@ bool is_digit(char c) {
 bool read_location_file(const std::string &path, bool missing_is_empty, LocationFile &file) {
     file = LocationFile();
     file.path = path;
-    int error_number = 0;
-    if (!read_bytes(path, file.bytes, error_number)) {
-        if (error_number == ENOENT && missing_is_empty) {
+    whole_file::Outcome outcome;
+    if (!read_whole(path, file.bytes, outcome)) {
+        if (outcome.fault == whole_file::Fault::cannot_open && outcome.error_number == ENOENT &&
+            missing_is_empty) {
             return true;
         }
-        error("cannot read the location file " + shown(path) + ": " + std::strerror(error_number));
+        error("cannot read the location file " + shown(path) + ": " + read_fault(outcome));
         return false;
     }
     file.exists = true;
     start_capture();
-    int count = conf_load(path.c_str(), location_table, CONF_SECTIONED);
+    int count = conf_load_buffer(file.bytes.data(), file.bytes.size(), path.c_str(), location_table,
+                                 CONF_SECTIONED);
     end_capture();
     if (count < 0) {
         say_load_failure(path);
@@ -382,6 +639,30 @@ bool read_location_file(const std::string &path, bool missing_is_empty, Location
     }
     release_codes(count);
     return true;
+}
+
+EditLock::~EditLock() {
+    backend_unlock_file(held);
+}
+
+int lock_for_edit(const std::string &path, EditLock &lock) {
+    const std::string lock_path = path + ".lock";
+    const int wait_ms = edit_lock_wait_ms();
+    std::string why;
+    switch (backend_lock_file(lock_path, wait_ms, lock.held, why)) {
+    case LockResult::taken:
+        break;
+    case LockResult::busy:
+        error("another edit of " + shown(path) + " holds its lock " + shown(lock_path) +
+              "; waited " + std::to_string(wait_ms / 1000) + "." +
+              std::to_string(wait_ms % 1000 / 100) + " s for it to end; nothing was changed");
+        return exit_setup;
+    case LockResult::failed:
+        error("cannot edit " + shown(path) + ": " + why + "; nothing was changed");
+        return exit_setup;
+    }
+    remove_leftovers(path);
+    return exit_ok;
 }
 
 std::string shown(const std::string &system_text) {
@@ -436,24 +717,34 @@ std::string code_fault(int index, const std::string &text) {
                                                   "an international prefix", "a national prefix",
                                                   "a custom prefix"};
     const bool pauses = index == code_int || index == code_nat || index == code_prefix;
+    // The dialing rules take an empty country code as the country of every
+    // number: a location needs one. An empty area code or prefix means
+    // that there is none to dial.
+    bool fits = !(index == code_country && text.empty());
     for (char c : text) {
-        if (!is_digit(c) && !(pauses && c == ',')) {
-            std::string rule = pauses ? " is digits, and ',' for a pause of a second"
-                               : index == code_country ? " is digits, without '+'"
-                                                       : " is digits";
-            return std::string(names[index]) + rule + ", not \"" + shown(text) + "\"";
-        }
+        fits = fits && (is_digit(c) || (pauses && c == ','));
     }
-    return "";
+    if (fits) {
+        return "";
+    }
+    std::string rule = pauses                  ? " is digits, and ',' for a pause of a second"
+                       : index == code_country ? " is digits, without '+'"
+                                               : " is digits";
+    return std::string(names[index]) + rule + ", not \"" + shown(text) + "\"";
 }
 
 int write_location_file(const LocationFile &file, const std::vector<Location> &locations,
                         bool force) {
-    const std::string scratch = file.path + unique_suffix();
+    std::string why;
+    if (file.exists && !backend_file_writable(file.path, why)) {
+        error("cannot change the location file " + shown(file.path) + ": " + why +
+              "; nothing was changed");
+        return exit_setup;
+    }
     bool lossy = false;
     if (file.exists) {
         std::string written;
-        if (!writer_text(file.locations, scratch, written)) {
+        if (!writer_text(file, written)) {
             return exit_setup;
         }
         lossy = written != file.bytes;
@@ -465,24 +756,24 @@ int write_location_file(const LocationFile &file, const std::vector<Location> &l
     // The old file goes beside the new one under a temporary name first,
     // and becomes PATH.bak only once the new file has replaced it.
     const std::string backup = file.path + ".bak";
-    const std::string pending_backup = backup + unique_suffix();
-    std::string why;
-    if (lossy && !backend_write_new_file(pending_backup, file.bytes, why)) {
+    Temporary pending_backup(lossy ? temporary_path(file.path, backup_start, "") : "");
+    if (lossy && !backend_write_new_file(pending_backup.path, file.bytes, file.path, why)) {
+        pending_backup.keep(); // nothing of it is there
         error("cannot keep the old location file: " + why + "; nothing was changed");
         return exit_setup;
     }
-    if (!save(locations, file.path, scratch)) {
-        if (lossy) {
-            std::remove(pending_backup.c_str());
-        }
+    if (!save(locations, file.path)) {
         return exit_setup;
     }
     if (lossy) {
-        if (!backend_replace_file(pending_backup, backup, why)) {
+        if (!backend_replace_file(pending_backup.path, backup, why)) {
+            const std::string pending = pending_backup.path;
+            pending_backup.keep();
             error("the location file is written, but the old one could not be named " +
-                  shown(backup) + ": " + why + "; it is in " + shown(pending_backup));
+                  shown(backup) + ": " + why + "; it is in " + shown(pending));
             return exit_setup;
         }
+        pending_backup.keep();
         note("the old location file is kept as " + shown(backup));
     }
     return exit_ok;

@@ -1,9 +1,13 @@
-// The device's location file as the host edits it: read with the
-// configuration library's loader into a list of locations, and written
-// back with its writer, never losing what the user wrote without being
-// told to (--force), and then keeping the old file as location.ini.bak.
+// The device's location file as the host edits it: read once, bounded,
+// and loaded from its bytes with the configuration library's loader into a
+// list of locations, and written back with its writer, never losing what
+// the user wrote without being told to (--force), and then keeping the old
+// file as location.ini.bak. Edits of one file are serialised by a lock
+// file beside it, location.ini.lock.
 #ifndef TROVANEL_HOST_LOCATION_FILE_H
 #define TROVANEL_HOST_LOCATION_FILE_H
+
+#include "host_backend.h"
 
 #include <string>
 #include <vector>
@@ -35,10 +39,28 @@ struct LocationFile {
     std::vector<Location> locations;
 };
 
-// Reads the location file at path. false after saying why (the file,
+// Reads the location file at path: its bytes once (a regular file of at
+// most CONF_MAX_FILE_SIZE bytes; a FIFO, a device or a folder is refused at
+// once), then conf_load_buffer of them. false after saying why (the file,
 // the line and the reason when it does not load); a file that does not
 // exist is an empty list when missing_is_empty, else an error.
 bool read_location_file(const std::string &path, bool missing_is_empty, LocationFile &file);
+
+// The lock of an edit of a location file, held while the object lives.
+struct EditLock {
+    FileLock held;
+    EditLock() = default;
+    EditLock(const EditLock &) = delete;
+    EditLock &operator=(const EditLock &) = delete;
+    ~EditLock();
+};
+
+// Takes the lock for an edit of the location file at path (the lock file
+// PATH.lock beside it), waiting at most 10 s for another edit to end; then
+// removes the temporary files that interrupted edits left beside the file.
+// Take it before the file is read, and keep it until it is written.
+// Returns exit_ok, or an exit code after saying why not.
+int lock_for_edit(const std::string &path, EditLock &lock);
 
 // The location whose name equals name without regard to letter case, as
 // the loader compares section names; -1 when there is none.
@@ -60,11 +82,13 @@ std::string location_name_fault(const std::string &name);
 // dialing rules use the codes.
 std::string code_fault(int index, const std::string &text);
 
-// Writes locations to file.path with the library's writer. When the old
-// file holds text that rewriting loses (comments, layout, another form of
-// the lines) it is refused with what would be lost, unless force; with
-// force the old file is kept beside it as PATH.bak once the new file is
-// complete. Returns an exit code after saying what happened.
+// Writes locations to file.path with the library's writer, under the
+// lock of lock_for_edit. A file whose permissions forbid writing it is
+// refused (exit_setup), nothing changed. When the old file holds text that
+// rewriting loses (comments, layout, another form of the lines) it is
+// refused with what would be lost, unless force; with force the old file
+// is kept beside it as PATH.bak, with its permissions, once the new file
+// is complete. Returns an exit code after saying what happened.
 int write_location_file(const LocationFile &file, const std::vector<Location> &locations,
                         bool force);
 

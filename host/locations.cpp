@@ -43,13 +43,43 @@ void add_force_option(CLI::App &command, bool &force) {
                      "one as location.ini.bak");
 }
 
-// Reads the device's location file; an exit code when it cannot be.
-int read_device_file(bool missing_is_empty, LocationFile &file) {
-    std::string path;
+// The device's location file, as the settings name it; an exit code when
+// there is none.
+int device_file_path(std::string &path) {
     std::string why;
     if (!backend_location_file(path, why)) {
         error(why);
         return exit_setup;
+    }
+    return exit_ok;
+}
+
+// Reads the device's location file; an exit code when it cannot be.
+int read_device_file(bool missing_is_empty, LocationFile &file) {
+    std::string path;
+    int code = device_file_path(path);
+    if (code != exit_ok) {
+        return code;
+    }
+    return read_location_file(path, missing_is_empty, file) ? exit_ok : exit_setup;
+}
+
+// Takes the device's location file for an edit: a device the program may
+// change, the edit's lock, then the file read under it; an exit code when
+// it cannot be had.
+int start_edit(bool missing_is_empty, EditLock &lock, LocationFile &file) {
+    std::string why;
+    if (!backend_device_for_edit(why)) {
+        error(why);
+        return exit_setup;
+    }
+    std::string path;
+    int code = device_file_path(path);
+    if (code == exit_ok) {
+        code = lock_for_edit(path, lock);
+    }
+    if (code != exit_ok) {
+        return code;
     }
     return read_location_file(path, missing_is_empty, file) ? exit_ok : exit_setup;
 }
@@ -158,8 +188,9 @@ int edit_locations() {
             return exit_usage;
         }
     }
+    EditLock lock;
     LocationFile file;
-    code = read_device_file(s.add->parsed(), file);
+    code = start_edit(s.add->parsed(), lock, file);
     if (code != exit_ok) {
         return code;
     }

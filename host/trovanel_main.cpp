@@ -16,6 +16,8 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -161,8 +163,12 @@ bool host::load_contacts(const std::string &given, std::string &path) {
     return true;
 }
 
-int main(int argc, char **argv) {
-    backend_start();
+namespace {
+
+// The program once the system is set up. doing names what it does, for the
+// message when memory runs out.
+int run_program(int argc, char **argv, const char *&doing) {
+    doing = "setting up the options";
     CLI::App app{"trovanel: the tone dialer, with the contacts application played around it.\n"
                  "Exit codes: 0 dialed, cancelled or done; 1 the command showed a failure in a "
                  "box; 2 wrong usage, or a script that did not fit the run; 3 a file, the "
@@ -207,6 +213,7 @@ int main(int argc, char **argv) {
     add_compose_command(app);
     add_tones_command(app);
 
+    doing = "reading the command line";
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {
@@ -214,6 +221,7 @@ int main(int argc, char **argv) {
         return code == 0 ? exit_ok : exit_usage;
     }
     set_verbosity(quiet_flag, verbose_flag);
+    doing = "running the command";
 
     for (int (*run)() : {run_locations_command, run_compose_command, run_tones_command}) {
         int code = run();
@@ -240,4 +248,32 @@ int main(int argc, char **argv) {
         return run_command(request, script_given);
     }
     return exit_usage; // not reached: the parser requires a command
+}
+
+// Says that the program cannot go on, with what it was doing, without
+// taking memory for the message.
+void say_cannot_go_on(const char *why, const char *doing) {
+    std::fputs(program_name, stderr);
+    std::fputs(": ", stderr);
+    std::fputs(why, stderr);
+    std::fputs(" while ", stderr);
+    std::fputs(doing, stderr);
+    std::fputs("\n", stderr);
+}
+
+} // namespace
+
+// Running out of memory anywhere, or another failure that throws, ends the
+// program with a message and exit_setup rather than an abort.
+int main(int argc, char **argv) {
+    backend_start();
+    const char *doing = "starting";
+    try {
+        return run_program(argc, argv, doing);
+    } catch (const std::bad_alloc &) {
+        say_cannot_go_on("not enough memory", doing);
+    } catch (const std::exception &e) {
+        say_cannot_go_on(e.what(), doing);
+    }
+    return exit_setup;
 }

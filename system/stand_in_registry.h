@@ -10,6 +10,8 @@
 extern "C" {
 #endif
 
+#define STAND_IN_REGISTRY_MAX_FILE_SIZE ((size_t)64 << 20)
+
 /* Imports a registry file into the store, as regedit imports one: keys and
  * values are added or replaced, "[-key]" and "name"=- remove. Accepted:
  * the header "Windows Registry Editor Version 5.00" (file in UTF-16LE with
@@ -19,8 +21,10 @@ extern "C" {
  * (HKU) and HKEY_CURRENT_CONFIG (HKCC); "text", dword:, hex:, hex(n): and
  * the default value @. Limits, those of the registry: a key at most 512
  * keys deep below its root, key names of at most 255 characters, value
- * names of at most 16,383; a file past them is malformed. Time and memory
- * grow in proportion to the file.
+ * names of at most 16,383; a file past them is malformed. The file is a
+ * regular file of at most STAND_IN_REGISTRY_MAX_FILE_SIZE bytes (a FIFO, a
+ * device or a folder is refused at once). Time and memory grow in
+ * proportion to the file.
  *
  * Returns 0 on success. Returns -1 when the file cannot be read or is
  * malformed; the store is then unchanged and, when error is not null and

@@ -365,7 +365,7 @@ LSTATUS WINAPI RegCloseKey(HKEY hKey) {
 int stand_in_registry_load_file(const char *path, char *error, size_t error_size) {
     try {
         std::string bytes;
-        std::string why = whole_file::read(path, bytes);
+        std::string why = whole_file::read(path, STAND_IN_REGISTRY_MAX_FILE_SIZE, bytes);
         if (!why.empty()) {
             copy_message(why, error, error_size);
             return -1;

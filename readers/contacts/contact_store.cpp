@@ -56,7 +56,7 @@ extern "C" {
 int stand_in_contacts_load_file(const char *path, char *error, size_t error_size) {
     try {
         std::string bytes;
-        std::string why = whole_file::read(path, bytes);
+        std::string why = whole_file::read(path, STAND_IN_CONTACTS_MAX_FILE_SIZE, bytes);
         if (!why.empty()) {
             copy_message(why, error, error_size);
             return -1;

@@ -30,15 +30,18 @@ typedef enum ContactField {
     CONTACT_FIELD_COUNT = 9
 } ContactField;
 
+#define STAND_IN_CONTACTS_MAX_FILE_SIZE ((size_t)256 << 20)
+
 /* Replaces the store with the contacts of a vCard file (versions 2.1, 3.0
  * and 4.0). A card that is damaged (a line that is not a property, a card
  * not closed by END:VCARD before the next BEGIN:VCARD or the end of the
  * file) is skipped: its identifier then names no contact, the identifiers
  * of the cards after it stay their positions in the file, and a warning
  * names the file, the line and the card (see stand_in_contacts_warning).
- * Limits: at most 100,000 cards, and content lines of at most 16 MiB once
- * unfolded; a file past them is refused. Time and memory grow in
- * proportion to the file.
+ * Limits: a regular file (a FIFO, a device or a folder is refused at once)
+ * of at most STAND_IN_CONTACTS_MAX_FILE_SIZE bytes, at most 100,000 cards,
+ * and content lines of at most 16 MiB once unfolded; a file past them is
+ * refused. Time and memory grow in proportion to the file.
  *
  * Returns 0 on success, also when cards were skipped. Returns -1 when the
  * file cannot be read, is past the limits, or holds no BEGIN:VCARD at all

@@ -2,118 +2,18 @@
 // the location file after each command as the loader reads it back, what
 // the program says, and its exit code; a dial string against what a DTMF
 // decoder hears of the recorded dial.
-#include "../support/shell_run.h"
-#include "../support/tmux_pane.h"
-
-#include "conf.h"
+#include "location_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
 
-namespace fs = std::filesystem;
-
-using shell_run::Outcome;
-using shell_run::shell_quoted;
-
-// A location as the writer writes it.
-std::string written(const std::string &header, const std::string &country, const std::string &area,
-                    const std::string &int_code, const std::string &nat_code,
-                    const std::string &prefix) {
-    return header + "\ncountry_code\t= " + country + "\narea_code\t= " + area +
-           "\nint_code\t= " + int_code + "\nnat_code\t= " + nat_code +
-           "\ncustom_prefix\t= " + prefix + "\n\n";
-}
-
-const std::string home = written("[home]", "1", "510", "011", "1", "");
-const std::string office = written("[office]", "44", "20", "00", "0", "9,");
-const std::string fixture = home + office;
-
-// Any text as one word of the shell.
-std::string word(const std::string &text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
-}
-
-void write_text(const fs::path &path, const std::string &text) {
-    FILE *file = fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr) << path;
-    fputs(text.c_str(), file);
-    fclose(file);
-}
-
-std::string read_text(const fs::path &path) {
-    return tmux_pane::read_file(path.string());
-}
-
-// The section names and the five codes of a location file as conf_load
-// reads them; "-" for a key that is not there.
-std::vector<std::string> loaded(const fs::path &path) {
-    char **arrays[5] = {};
-    const char *keys[5] = {"country_code", "area_code", "int_code", "nat_code", "custom_prefix"};
-    ConfParam table[6];
-    for (int k = 0; k < 5; ++k) {
-        table[k] = {keys[k], PARAM_STRING, &arrays[k]};
-    }
-    table[5] = {nullptr, PARAM_END, nullptr};
-    int count = conf_load(path.c_str(), table, CONF_SECTIONED);
-    std::vector<std::string> sections;
-    for (int s = 0; s < count; ++s) {
-        std::string line = conf_section_name(s);
-        for (int k = 0; k < 5; ++k) {
-            line += std::string("|") + (arrays[k][s] != nullptr ? arrays[k][s] : "-");
-            std::free(arrays[k][s]);
-        }
-        sections.push_back(line);
-    }
-    for (char **array : arrays) {
-        std::free(array);
-    }
-    return sections;
-}
-
-class Locations : public ::testing::Test {
-  protected:
-    fs::path device;
-    fs::path file;
-    fs::path recording;
-
-    void SetUp() override {
-        fs::path scratch =
-            fs::path(testing::TempDir()) /
-            ("trovanel_locations_" +
-             std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(scratch);
-        device = scratch / "device";
-        fs::create_directories(device / "Program Files" / "Trovanel");
-        fs::copy_file(fs::path(TROVANEL_DEMO_DEVICE) / "contacts.vcf", device / "contacts.vcf");
-        file = device / "Program Files" / "Trovanel" / "location.ini";
-        recording = scratch / "dial.wav";
-        write_text(file, fixture);
-    }
-
-    // The program on the device; standard output, then standard error
-    // after a line "--".
-    Outcome trovanel(const std::string &arguments, const std::string &prefix = "") {
-        fs::path errors = device.parent_path() / "stderr";
-        Outcome outcome = shell_run::run(
-            "export XDG_CACHE_HOME=" + shell_quoted(device.parent_path() / "cache") + "; " +
-            prefix + shell_quoted(TROVANEL_HOST) + " " + arguments + " --device " +
-            shell_quoted(device) + " 2>" + shell_quoted(errors) + " </dev/null");
-        outcome.output += "--\n" + read_text(errors);
-        return outcome;
-    }
-};
+using namespace location_fixture;
 
 struct EditCase {
     std::string arguments;
@@ -152,6 +52,12 @@ TEST_F(Locations, EditsTheFileThroughTheWriter) {
          "trovanel: --country: a country code is digits, without '+', not \"+1\""},
         {"locations set home --area 5,1", fixture, 2,
          "trovanel: --area: an area code is digits, not \"5,1\""},
+        {"locations add Cabin --country '' --area 2 --int 3 --nat 4", fixture, 2,
+         "trovanel: --country: a country code is digits, without '+', not \"\""},
+        {"locations set home --country ''", fixture, 2,
+         "trovanel: --country: a country code is digits, without '+', not \"\""},
+        {"locations set home --area '' --int '' --nat '' --prefix ''",
+         written("[home]", "1", "", "", "", "") + office, 0, "changed the location \"home\""},
         {"locations set home", fixture, 2, "give at least one of --country"},
         {"locations set nowhere --area 1", fixture, 2, none},
         {"locations remove HOME", office, 0, "trovanel: removed the location \"home\" in "},
@@ -172,12 +78,9 @@ TEST_F(Locations, EditsTheFileThroughTheWriter) {
                                                                   << outcome.output;
         EXPECT_FALSE(fs::exists(file.string() + ".bak")) << c.arguments;
     }
-    // Nothing is left beside the file.
-    std::vector<std::string> left;
-    for (const auto &entry : fs::directory_iterator(file.parent_path())) {
-        left.push_back(entry.path().filename().string());
-    }
-    EXPECT_EQ(left, std::vector<std::string>{"location.ini"});
+    // Nothing is left beside the file but the edits' lock file.
+    EXPECT_EQ(names_in(file.parent_path()),
+              (std::vector<std::string>{"location.ini", "location.ini.lock"}));
 }
 
 TEST_F(Locations, ListsTheLocationsOrSaysWhyTheFileDoesNotLoad) {
@@ -339,6 +242,34 @@ TEST_F(Locations, WhatTheWriterLosesNeedsForceAndIsKept) {
     EXPECT_EQ(read_text(file.string() + ".bak"), by_hand);
 }
 
+// The list of what would be lost names what would be lost, however long
+// the file: here one comment among 100,000 locations.
+TEST_F(Locations, WhatWouldBeLostIsFoundInALargeFile) {
+    std::string text;
+    const int sections = 100000;
+    const int comment_after = 61234;
+    int comment_line = 0;
+    for (int i = 0; i < sections; ++i) {
+        text += written("[desk" + std::to_string(i) + "]", "44", "20", "00", "0", "");
+        if (i == comment_after) {
+            comment_line = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
+            text += "# the desk above moves in May\n";
+        }
+    }
+    write_text(file, text);
+    Outcome refused = trovanel("locations add Cabin --country 1 --area 2 --int 3 --nat 4");
+    EXPECT_EQ(refused.status, 2) << refused.output.substr(0, 2000);
+    EXPECT_EQ(refused.output, "--\ntrovanel: " + file.string() +
+                                  " holds text that rewriting it would lose:\n"
+                                  "trovanel:   line " +
+                                  std::to_string(comment_line) +
+                                  " (comment): # the desk above moves in May\n"
+                                  "trovanel: nothing was changed; with --force the file is "
+                                  "rewritten and the old one kept as " +
+                                  file.string() + ".bak\n");
+    EXPECT_EQ(read_text(file), text);
+}
+
 // A save killed at any of its system calls leaves the old file or the new
 // one, never a mixture or none, and a backup only beside the new one.
 TEST_F(Locations, AKilledSaveLeavesTheOldFileOrTheNew) {
@@ -495,6 +426,9 @@ TEST_F(Locations, ComposeExplainsItsRule) {
         {"'1+2'", 1, "trovanel: the dial would stop at symbol 2 ('+'), which no tone plays"},
         {"1 --location home --country 1", 2, "--location excludes --country"},
         {"1 --country x1", 2, "trovanel: a country code is digits, without '+', not \"x1\""},
+        {"1 --country '' --area 510", 2,
+         "trovanel: a country code is digits, without '+', not \"\""},
+        {"1 --area 510 --int 011", 2, "trovanel: --country is needed with the other codes"},
         {"1 --location nowhere", 2, "trovanel: there is no location \"nowhere\" in "},
         {std::string(1024, '5'), 2, "trovanel: a number is at most 1023 bytes"},
     };

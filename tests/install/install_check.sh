@@ -159,6 +159,59 @@ else
     [[ $heard == 79460321 ]] || fail "the recorded dial decodes to '$heard', not 79460321"
     echo "trovanel dial as another user: recorded and decoded $heard"
 fi
+echo "--- an edit as another user: the demo device copied to the user's own, never written"
+installed_sums() { (cd "$prefix" && find . -type f -print0 | sort -z | xargs -0 sha256sum); }
+installed_sums >"$work/sums.before"
+own=$user_dir/.local/share/trovanel/device
+own_file="$own/Program Files/Trovanel/location.ini"
+edit() { as_user "$@" >"$work/edit.out" 2>&1; }
+if ! edit "$prefix/bin/trovanel" locations add "Tokyo desk" --country 81 --area 3 --int 010 \
+    --nat 0 --force; then
+    fail "the first edit as another user: $(cat "$work/edit.out")"
+elif ! grep -qxF "trovanel: your own device is now ~/.local/share/trovanel/device, copied from the demo device" \
+    "$work/edit.out"; then
+    fail "the first edit did not say that it copied the demo device: $(cat "$work/edit.out")"
+elif ! grep -qF '["Tokyo desk"]' "$own_file"; then
+    fail "the user's own device does not hold the new location: $(cat "$own_file")"
+else
+    echo "the first edit copied the demo device to ~/.local/share/trovanel/device"
+fi
+if ! edit "$prefix/bin/trovanel" locations set "Tokyo desk" --prefix 0, ||
+    grep -qF "your own device" "$work/edit.out"; then
+    fail "the second edit: $(cat "$work/edit.out")"
+fi
+if ! as_user "$prefix/bin/trovanel" compose "+44 20 7946 0321" --location "tokyo desk" \
+    >"$work/compose.out" 2>&1 || [[ $(head -n 1 "$work/compose.out") != 0,010442079460321 ]]; then
+    fail "compose from the user's own device: $(cat "$work/compose.out")"
+fi
+# TROVANEL_DEVICE before the user's own device, and --device before both.
+for name in named given; do
+    cp -r "$prefix/share/trovanel/device" "$user_dir/$name"
+    [[ $(id -u) -eq 0 ]] && chown -R 65534:65534 "$user_dir/$name"
+done
+edit env TROVANEL_DEVICE="$user_dir/named" "$prefix/bin/trovanel" locations add "Named desk" \
+    --country 44 --area 20 --int 00 --nat 0 --force ||
+    fail "an edit of TROVANEL_DEVICE: $(cat "$work/edit.out")"
+edit env TROVANEL_DEVICE="$user_dir/named" "$prefix/bin/trovanel" locations add "Given desk" \
+    --country 44 --area 20 --int 00 --nat 0 --force --device "$user_dir/given" ||
+    fail "an edit of --device: $(cat "$work/edit.out")"
+location_of() { cat "$user_dir/$1/Program Files/Trovanel/location.ini"; }
+if ! location_of named | grep -qF '["Named desk"]' || location_of named | grep -qF 'Given desk' ||
+    ! location_of given | grep -qF '["Given desk"]' || grep -qF 'Named desk' "$own_file"; then
+    fail "the edits did not go to TROVANEL_DEVICE and --device"
+else
+    echo "TROVANEL_DEVICE and --device come before the user's own device"
+fi
+if edit "$prefix/bin/trovanel" locations remove Berkeley --force --device "$prefix/share/trovanel/device" ||
+    ! grep -qF "is the demo device" "$work/edit.out"; then
+    fail "an edit of the demo device named by --device: $(cat "$work/edit.out")"
+fi
+installed_sums >"$work/sums.after"
+if ! diff -u "$work/sums.before" "$work/sums.after" >"$work/sums.diff"; then
+    fail "the edits changed installed files: $(cat "$work/sums.diff")"
+else
+    echo "the installed files are as they were installed"
+fi
 if find "$prefix" -newer "$work/install.log" -type f | grep -q .; then
     fail "the program wrote into its prefix: $(find "$prefix" -newer "$work/install.log" -type f)"
 fi

@@ -381,6 +381,32 @@ case_locations() {
         fail "the new location is not written as expected:"
         sed 's/^/    /' "$WORK/file.diff"
     fi
+    # Edits take the lock file beside the file (LockFileEx), which stays;
+    # a read-only file is refused and left as it is.
+    [[ -f "$file.lock" ]] || fail "no lock file location.ini.lock beside the file"
+    cp "$file" "$WORK/before.ini"
+    chmod 444 "$file"
+    location_command locations add Cabin --country 1 --area 2 --int 3 --nat 4
+    chmod 644 "$file"
+    expect_exit 3
+    expect_stderr "it is read-only"
+    cmp -s "$file" "$WORK/before.ini" || fail "the read-only file was changed"
+    # Two edits started together, three times over: the lock keeps both.
+    local round name
+    for round in 1 2 3; do
+        for name in "Desk A$round" "Desk B$round"; do
+            (cd "$DRIVE_C" && timeout 120 "$WINE" "$(winpath "$BIN/trovanel.exe")" locations add \
+                "$name" --country 44 --area 20 --int 00 --nat 0 -q >"$WORK/pair.out" 2>&1 ||
+                echo "$name: exit $?" >>"$WORK/pair.failed") &
+        done
+        wait
+    done
+    [[ ! -s $WORK/pair.failed ]] || fail "edits at the same time failed: $(cat "$WORK/pair.failed")"
+    for round in 1 2 3; do
+        for name in "Desk A$round" "Desk B$round"; do
+            grep -qxF "[\"$name\"]" "$file" || fail "the location $name was lost"
+        done
+    done
     location_command compose "+44 20 7946 0321" --location "tokyo desk" --explain
     expect_exit 0
     if [[ $(head -n 1 "$WORK/host.out.lf") != 010442079460321 ]] ||
