@@ -283,7 +283,10 @@ TEST_F(Locations, AKilledSaveLeavesTheOldFileOrTheNew) {
             SCOPED_TRACE(std::string(call) + " " + std::to_string(n));
             write_text(file, by_hand);
             fs::remove(file.string() + ".bak");
-            Outcome outcome = trovanel(add, shell_quoted(TROVANEL_STRACE) +
+            // LeakSanitizer cannot run under a tracer: off for the traced run, so
+            // that a run that got past its last such call exits 0.
+            Outcome outcome = trovanel(add, "ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" " +
+                                                shell_quoted(TROVANEL_STRACE) +
                                                 " -f -o /dev/null -e trace=" + std::string(call) +
                                                 " -e inject=" + call +
                                                 ":signal=KILL:when=" + std::to_string(n) + " ");
