@@ -17,11 +17,15 @@
 
 #include <unistd.h>
 
-#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
 namespace {
 
@@ -31,37 +35,77 @@ std::string own_path(const char *argv0) {
     return length > 0 ? std::string(self, static_cast<size_t>(length)) : argv0;
 }
 
-std::string default_folder() {
+// A new folder of its own under TMPDIR (or /tmp), or "" after a message.
+std::string make_temporary_folder() {
     const char *tmp = std::getenv("TMPDIR");
-    return std::string(tmp != nullptr ? tmp : "/tmp") + "/trovanel_conf_bench." +
-           std::to_string(getpid());
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/trovanel_conf_bench.XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (mkdtemp(name.data()) == nullptr) {
+        std::fprintf(stderr, "bench_conf: cannot make a folder %s: %s\n", pattern.c_str(),
+                     std::strerror(errno));
+        return "";
+    }
+    return name.data();
 }
+
+// The most rounds, and the least runs of a turn, that may be asked for.
+const long max_count = 1000;
+
+// The whole number from 1 to max_count that text is, or 0.
+int count_of(const char *text) {
+    if (!std::isdigit(static_cast<unsigned char>(text[0]))) {
+        return 0;
+    }
+    char *end = nullptr;
+    errno = 0;
+    long value = std::strtol(text, &end, 10);
+    if (*end != '\0' || errno == ERANGE || value < 1 || value > max_count) {
+        return 0;
+    }
+    return static_cast<int>(value);
+}
+
+const char usage[] = "usage: bench_conf [--rounds N] [--runs N] [--data FOLDER] [--markdown FILE] "
+                     "[--plot-data FILE] [--sets NAME,...] [--tools NAME,...]\n";
 
 // Fills options from the command line; returns -1 to go on, otherwise the
 // exit status after the usage.
-int parse_options(int argc, char **argv, DriverOptions &options, bool &keep) {
+int parse_options(int argc, char **argv, DriverOptions &options) {
     for (int i = 1; i < argc; ++i) {
         bool has_value = i + 1 < argc;
-        if (std::strcmp(argv[i], "--data") == 0 && has_value) {
+        const char *option = argv[i];
+        if (std::strcmp(option, "--help") == 0) {
+            std::printf("%s", usage);
+            return 0;
+        }
+        if (!has_value) {
+            std::fprintf(stderr, "%s", usage);
+            return 2;
+        }
+        if (std::strcmp(option, "--data") == 0) {
             options.folder = argv[++i];
-            keep = true;
-        } else if (std::strcmp(argv[i], "--runs") == 0 && has_value) {
-            options.runs = std::max(1, std::atoi(argv[++i]));
-        } else if (std::strcmp(argv[i], "--rounds") == 0 && has_value) {
-            options.rounds = std::max(1, std::atoi(argv[++i]));
-        } else if (std::strcmp(argv[i], "--markdown") == 0 && has_value) {
+        } else if (std::strcmp(option, "--runs") == 0 || std::strcmp(option, "--rounds") == 0) {
+            int count = count_of(argv[++i]);
+            if (count == 0) {
+                std::fprintf(stderr,
+                             "bench_conf: %s needs a whole number from 1 to %ld, not \"%s\"\n%s",
+                             option, max_count, argv[i], usage);
+                return 2;
+            }
+            (std::strcmp(option, "--runs") == 0 ? options.runs : options.rounds) = count;
+        } else if (std::strcmp(option, "--markdown") == 0) {
             options.markdown = argv[++i];
-        } else if (std::strcmp(argv[i], "--plot-data") == 0 && has_value) {
+        } else if (std::strcmp(option, "--plot-data") == 0) {
             options.plot = argv[++i];
-        } else if (std::strcmp(argv[i], "--sets") == 0 && has_value) {
+        } else if (std::strcmp(option, "--sets") == 0) {
             options.sets = argv[++i];
-        } else if (std::strcmp(argv[i], "--tools") == 0 && has_value) {
+        } else if (std::strcmp(option, "--tools") == 0) {
             options.tools = argv[++i];
         } else {
-            std::printf(
-                "usage: bench_conf [--rounds N] [--runs N] [--data FOLDER] [--markdown FILE] "
-                "[--plot-data FILE] [--sets NAME,...] [--tools NAME,...]\n");
-            return std::strcmp(argv[i], "--help") == 0 ? 0 : 2;
+            std::fprintf(stderr, "%s", usage);
+            return 2;
         }
     }
     return -1;
@@ -75,17 +119,23 @@ int main(int argc, char **argv) {
     }
     DriverOptions options;
     options.self = own_path(argv[0]);
-    options.folder = default_folder();
-    bool keep = false;
-    int usage_status = parse_options(argc, argv, options, keep);
+    int usage_status = parse_options(argc, argv, options);
     if (usage_status >= 0) {
         return usage_status;
     }
+    // The files of a folder given with --data stay; a folder of its own is
+    // removed with everything in it.
+    const bool temporary = options.folder.empty();
+    if (temporary && (options.folder = make_temporary_folder()).empty()) {
+        return 1;
+    }
     int status = run_driver(options);
-    if (!keep) {
-        std::string command = "rm -rf '" + options.folder + "'";
-        if (std::system(command.c_str()) != 0) {
-            std::fprintf(stderr, "bench_conf: could not remove %s\n", options.folder.c_str());
+    if (temporary) {
+        std::error_code error;
+        std::filesystem::remove_all(options.folder, error);
+        if (error) {
+            std::fprintf(stderr, "bench_conf: could not remove %s: %s\n", options.folder.c_str(),
+                         error.message().c_str());
         }
     }
     return status;

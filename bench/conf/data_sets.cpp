@@ -2,9 +2,12 @@
 // pseudo-random sequence, so two runs read the same bytes.
 #include "data_sets.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 
 const char *const plain_keys[16] = {"int_alpha",    "int_beta",    "int_gamma",   "int_hex",
@@ -13,6 +16,7 @@ const char *const plain_keys[16] = {"int_alpha",    "int_beta",    "int_gamma", 
                                     "ulong_alpha",  "list_alpha",  "list_beta",   "list_gamma"};
 const char *const location_keys[5] = {"country_code", "area_code", "int_code", "nat_code",
                                       "custom_prefix"};
+const char *const name_keys[5] = {"name1", "name2", "name3", "name4", "name5"};
 const char *const block_keys[4] = {"list_a", "list_b", "list_c", "list_d"};
 
 namespace {
@@ -55,56 +59,105 @@ class Output {
     FILE *stream_;
 };
 
-struct Location {
-    std::string name, country, area, international, national, prefix;
+// One section: its name and its five values, in the order of its kind's
+// keys.
+struct Section {
+    std::string name;
+    std::string values[5];
 };
 
-Location location(Sequence &random, int i) {
+Section location(Sequence &random, int i) {
     static const char *const countries[] = {"1", "44", "33", "49", "81", "61"};
     static const char *const prefixes[] = {"", "9,", "*70,"};
-    Location l;
+    Section s;
     char name[32];
     std::snprintf(name, sizeof name, "loc%06d", i + 1);
-    l.name = name;
+    s.name = name;
     int c = static_cast<int>(random.next() % 6);
-    l.country = countries[c];
-    l.area = std::to_string(20 + random.next() % 980);
-    l.international = c == 0 ? "011" : "00";
-    l.national = c == 0 ? "1" : "0";
-    l.prefix = prefixes[random.next() % 3];
-    return l;
+    s.values[0] = countries[c];
+    s.values[1] = std::to_string(20 + random.next() % 980);
+    s.values[2] = c == 0 ? "011" : "00";
+    s.values[3] = c == 0 ? "1" : "0";
+    s.values[4] = prefixes[random.next() % 3];
+    return s;
 }
 
-DataSet sectioned(const std::string &folder, int sections) {
+// "entryNNNNNNN" and a text of fourteen letters and digits for each key.
+Section named_texts(Sequence &random, int i) {
+    Section s;
+    char text[32];
+    std::snprintf(text, sizeof text, "entry%07d", i + 1);
+    s.name = text;
+    for (std::string &value : s.values) {
+        std::snprintf(text, sizeof text, "value-%08X", static_cast<unsigned>(random.next()));
+        value = text;
+    }
+    return s;
+}
+
+// What makes the sections of one sectioned kind.
+struct SectionedKind {
+    const char *kind;
+    const char *comment; // the file's first line
+    Section (*make)(Sequence &random, int i);
+};
+
+const SectionedKind locations = {
+    "sectioned", "# Dialing locations generated for the benchmark: one section per location.",
+    location};
+const SectionedKind names = {"names", "# Sections of five named texts generated for the benchmark.",
+                             named_texts};
+
+// A sectioned data set read by `tools`: its sections, each key's '='
+// aligned under the others, and the libconfig form (a list of groups) when
+// libconfig is among the tools.
+DataSet sectioned(const std::string &folder, const std::string &name, const SectionedKind &of,
+                  int sections, const std::string &tools) {
     DataSet set;
-    set.name = "sections_" + std::to_string(sections);
-    set.kind = "sectioned";
+    set.name = name;
+    set.kind = of.kind;
     set.sections = sections;
+    set.tools = tools;
     set.conf = folder + "/" + set.name + ".ini";
     set.ini = set.conf;
     set.keyfile = set.conf;
-    set.libconfig = folder + "/" + set.name + ".cfg";
+    const bool for_libconfig = listed(tools, "libconfig");
+    set.libconfig = for_libconfig ? folder + "/" + set.name + ".cfg" : "";
+    const char *const *keys = section_keys(set.kind);
+    int width = 0;
+    for (int k = 0; k < 5; ++k) {
+        width = std::max(width, static_cast<int>(std::strlen(keys[k])));
+    }
     Sequence random;
     Output conf(set.conf);
-    Output cfg(set.libconfig);
-    conf.put("# Dialing locations generated for the benchmark: one section per location.\n\n");
-    cfg.put("locations = (\n");
-    for (int i = 0; i < sections; ++i) {
-        Location l = location(random, i);
-        // Bare where the text allows it, quoted where it must be (the empty
-        // prefix) or may be.
-        std::string prefix =
-            l.prefix.empty() || l.prefix[0] == '*' ? "\"" + l.prefix + "\"" : l.prefix;
-        conf.print("[%s]\ncountry_code  = %s\narea_code     = %s\nint_code      = %s\n"
-                   "nat_code      = %s\ncustom_prefix = %s\n\n",
-                   l.name.c_str(), l.country.c_str(), l.area.c_str(), l.international.c_str(),
-                   l.national.c_str(), prefix.c_str());
-        cfg.print("  { name = \"%s\"; country_code = \"%s\"; area_code = \"%s\"; int_code = "
-                  "\"%s\"; nat_code = \"%s\"; custom_prefix = \"%s\"; }%s\n",
-                  l.name.c_str(), l.country.c_str(), l.area.c_str(), l.international.c_str(),
-                  l.national.c_str(), l.prefix.c_str(), i + 1 < sections ? "," : "");
+    std::unique_ptr<Output> cfg(for_libconfig ? new Output(set.libconfig) : nullptr);
+    conf.print("%s\n\n", of.comment);
+    if (cfg) {
+        cfg->put("locations = (\n");
     }
-    cfg.put(");\n");
+    for (int i = 0; i < sections; ++i) {
+        Section s = of.make(random, i);
+        conf.print("[%s]\n", s.name.c_str());
+        for (int k = 0; k < 5; ++k) {
+            // Bare where the text allows it, quoted where it must be (the
+            // empty text) or may be.
+            const std::string &v = s.values[k];
+            bool quoted = v.empty() || v[0] == '*';
+            conf.print("%-*s = %s%s%s\n", width, keys[k], quoted ? "\"" : "", v.c_str(),
+                       quoted ? "\"" : "");
+        }
+        conf.put("\n");
+        if (cfg) {
+            cfg->print("  { name = \"%s\";", s.name.c_str());
+            for (int k = 0; k < 5; ++k) {
+                cfg->print(" %s = \"%s\";", keys[k], s.values[k].c_str());
+            }
+            cfg->print(" }%s\n", i + 1 < sections ? "," : "");
+        }
+    }
+    if (cfg) {
+        cfg->put(");\n");
+    }
     return set;
 }
 
@@ -151,9 +204,9 @@ std::string plain_value(Sequence &random, int k, int line) {
     return text;
 }
 
-DataSet plain(const std::string &folder, int lines) {
+DataSet plain(const std::string &folder, const std::string &name, int lines) {
     DataSet set;
-    set.name = "plain_" + std::to_string(lines);
+    set.name = name;
     set.kind = "plain";
     set.conf = folder + "/" + set.name + ".ini";
     set.ini = set.conf;
@@ -188,9 +241,9 @@ DataSet plain(const std::string &folder, int lines) {
     return set;
 }
 
-DataSet long_line(const std::string &folder, size_t length) {
+DataSet long_line(const std::string &folder, const std::string &name, size_t length) {
     DataSet set;
-    set.name = "long_line_" + std::to_string(length / 1000000) + "MB";
+    set.name = name;
     set.kind = "long_line";
     set.conf = folder + "/" + set.name + ".ini";
     set.ini = set.conf;
@@ -206,9 +259,9 @@ DataSet long_line(const std::string &folder, size_t length) {
     return set;
 }
 
-DataSet blocks(const std::string &folder, int block_count, int values) {
+DataSet blocks(const std::string &folder, const std::string &name, int block_count, int values) {
     DataSet set;
-    set.name = "blocks_" + std::to_string(block_count) + "x" + std::to_string(values);
+    set.name = name;
     set.kind = "blocks";
     set.conf = folder + "/" + set.name + ".ini";
     set.ini = folder + "/" + set.name + ".inih.ini";
@@ -249,9 +302,9 @@ DataSet blocks(const std::string &folder, int block_count, int values) {
 // Plain lines of text values alone: `lines` lines over the four list keys
 // of the blocks, every value a short word appended to its key's list, and
 // the `checksum` line. inih reads the same file.
-DataSet strings(const std::string &folder, int lines) {
+DataSet strings(const std::string &folder, const std::string &name, int lines) {
     DataSet set;
-    set.name = "strings_" + std::to_string(lines);
+    set.name = name;
     set.kind = "strings";
     set.conf = folder + "/" + set.name + ".ini";
     set.ini = set.conf;
@@ -263,16 +316,55 @@ DataSet strings(const std::string &folder, int lines) {
     return set;
 }
 
+// The tools of the largest location file: the load whose cost per byte is
+// held against the smaller files', and the floors and inih's parse beside
+// it, whose cost per byte does not grow with the number of sections.
+const char *const largest_file_tools = "fgets,read_copies,conf_load,inih_parse";
+// The tools of the file of named texts: the load against the floors and
+// inih, and GKeyFile (iniparser takes more than its 30 s on 100,000
+// sections).
+const char *const named_texts_tools =
+    "fgets,read_copies,conf_load,conf_load_buffer,inih,inih_parse,gkeyfile";
+
 } // namespace
 
-std::vector<DataSet> write_data_sets(const std::string &folder) {
-    std::vector<DataSet> sets;
-    for (int sections : {1000, 10000, 100000}) {
-        sets.push_back(sectioned(folder, sections));
+const char *const *section_keys(const std::string &kind) {
+    if (kind == "sectioned") {
+        return location_keys;
     }
-    sets.push_back(plain(folder, 1000000));
-    sets.push_back(strings(folder, 1000000));
-    sets.push_back(long_line(folder, 10000000));
-    sets.push_back(blocks(folder, 100, 10000));
+    return kind == "names" ? name_keys : nullptr;
+}
+
+bool listed(const std::string &list, const std::string &name) {
+    if (list.empty()) {
+        return true;
+    }
+    return ("," + list + ",").find("," + name + ",") != std::string::npos;
+}
+
+std::vector<DataSet> write_data_sets(const std::string &folder, const std::string &chosen) {
+    std::vector<DataSet> sets;
+    for (int sections : {1000, 10000, 100000, 1000000}) {
+        std::string name = "sections_" + std::to_string(sections);
+        if (listed(chosen, name)) {
+            sets.push_back(sectioned(folder, name, locations, sections,
+                                     sections == 1000000 ? largest_file_tools : ""));
+        }
+    }
+    if (listed(chosen, "names_100000")) {
+        sets.push_back(sectioned(folder, "names_100000", names, 100000, named_texts_tools));
+    }
+    if (listed(chosen, "plain_1000000")) {
+        sets.push_back(plain(folder, "plain_1000000", 1000000));
+    }
+    if (listed(chosen, "strings_1000000")) {
+        sets.push_back(strings(folder, "strings_1000000", 1000000));
+    }
+    if (listed(chosen, "long_line_10MB")) {
+        sets.push_back(long_line(folder, "long_line_10MB", 10000000));
+    }
+    if (listed(chosen, "blocks_100x10000")) {
+        sets.push_back(blocks(folder, "blocks_100x10000", 100, 10000));
+    }
     return sets;
 }

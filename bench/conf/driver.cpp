@@ -22,7 +22,8 @@ namespace {
 std::vector<Row> rows_of(const DataSet &set, const std::string &tool_filter) {
     std::vector<Row> rows;
     for (const Tool &tool : all_tools()) {
-        if (!listed(tool_filter, tool.name) || !listed(tool.kinds, set.kind)) {
+        if (!listed(tool_filter, tool.name) || !listed(tool.kinds, set.kind) ||
+            !listed(set.tools, tool.name)) {
             continue;
         }
         const std::string &path = set.*tool.file;
@@ -56,18 +57,20 @@ void measure_rows(const DataSet &set, const DriverOptions &options, const std::s
 } // namespace
 
 int run_driver(const DriverOptions &options) {
-    mkdir(options.folder.c_str(), 0755);
+    struct stat folder {};
+    if (mkdir(options.folder.c_str(), 0755) != 0 &&
+        (stat(options.folder.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))) {
+        std::fprintf(stderr, "bench_conf: cannot make the folder %s\n", options.folder.c_str());
+        return 1;
+    }
     std::printf("bench_conf: writing the files into %s\n", options.folder.c_str());
     std::fflush(stdout);
-    const std::vector<DataSet> sets = write_data_sets(options.folder);
+    const std::vector<DataSet> sets = write_data_sets(options.folder, options.sets);
     const std::string log = options.folder + "/measure.log";
     std::remove(log.c_str());
 
     std::vector<Row> rows;
     for (const DataSet &set : sets) {
-        if (!listed(options.sets, set.name)) {
-            continue;
-        }
         std::vector<Row> set_rows = rows_of(set, options.tools);
         measure_rows(set, options, log, set_rows);
         for (Row &row : set_rows) {
@@ -77,7 +80,7 @@ int run_driver(const DriverOptions &options) {
         }
     }
 
-    const std::vector<Goal> goals = judge_goals(rows, sets, options.folder);
+    const std::vector<Goal> goals = judge_goals(rows, sets);
     print_goals(goals);
     if (!options.plot.empty() && !write_plot_data(options.plot, rows)) {
         return 1;

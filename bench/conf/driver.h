@@ -15,5 +15,6 @@ struct DriverOptions {
     std::string tools;    // the tools' names, comma-separated; "" for all
 };
 
-// Returns 0, or 1 when a report file could not be written.
+// Returns 0, or 1 when the folder could not be made or a report file could
+// not be written.
 int run_driver(const DriverOptions &options);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -136,4 +137,30 @@ void free_copies(Work &work) {
 const char *allocate_block(Work &work) {
     work.block.resize(64 * 1024);
     return nullptr;
+}
+
+bool write_rename(Work &work) {
+    int fd = open(work.temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return false;
+    }
+    const char *p = work.content.data();
+    size_t left = work.content.size();
+    while (left > 0) {
+        ssize_t put = write(fd, p, left);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            break;
+        }
+        p += put;
+        left -= static_cast<size_t>(put);
+    }
+    bool closed = close(fd) == 0;
+    if (left > 0 || !closed || std::rename(work.temporary.c_str(), work.saved.c_str()) != 0) {
+        std::remove(work.temporary.c_str());
+        return false;
+    }
+    return true;
 }

@@ -1,7 +1,8 @@
 // The floors: what reading a data set's file costs without a parser, and
-// with the heap copies that any loader handing out values must make. Each
-// is a tool's timed call (tools.h) and returns false when the file cannot
-// be read or gave nothing.
+// with the heap copies that any loader handing out values must make; and
+// what writing the bytes of a save costs without the library. Each is a
+// tool's timed call (tools.h) and returns false when the file cannot be
+// read or written, or gave nothing.
 #pragma once
 
 #include "tools.h"
@@ -21,3 +22,9 @@ bool read_copies(Work &work);
 void free_copies(Work &work);
 // read_copies's set-up: its first block.
 const char *allocate_block(Work &work);
+
+// What a save must do at the least to replace a file: work.content, the
+// bytes prepared before the call, written with one write() (more only
+// where the system takes fewer bytes) to work.temporary, which is closed
+// and renamed over work.saved; no fsync.
+bool write_rename(Work &work);

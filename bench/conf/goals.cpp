@@ -1,10 +1,6 @@
 // The goals, each from the minimum times of the tools it compares.
 #include "goals.h"
 
-#include "tables.h"
-
-#include "conf.h"
-
 #include <cstdio>
 
 namespace {
@@ -15,51 +11,191 @@ class Times {
     explicit Times(const std::vector<Row> &rows) : rows_(rows) {}
     // Whether the tool, or both tools, ran to the end on the data set.
     bool ran(const std::string &set, const std::string &tool) const {
-        return measured(rows_, set, tool) != nullptr;
+        return finished(set, tool) != nullptr;
     }
     bool both(const std::string &set, const std::string &a, const std::string &b) const {
         return ran(set, a) && ran(set, b);
     }
     double min(const std::string &set, const std::string &tool) const {
-        const Result *r = measured(rows_, set, tool);
-        return r != nullptr ? r->min_s : 0.0;
+        const Row *row = finished(set, tool);
+        return row != nullptr ? row->result.min_s : 0.0;
+    }
+    // The minimum time over the size of the file that the tool read.
+    double per_byte(const std::string &set, const std::string &tool) const {
+        const Row *row = finished(set, tool);
+        return row != nullptr && row->bytes > 0 ? row->result.min_s / row->bytes : 0.0;
     }
 
   private:
+    const Row *finished(const std::string &set, const std::string &tool) const {
+        for (const Row &row : rows_) {
+            if (row.set == set && row.tool == tool) {
+                return row.result.ok ? &row : nullptr;
+            }
+        }
+        return nullptr;
+    }
     const std::vector<Row> &rows_;
 };
 
-// The goals of one of the two large files of texts against the floors and
-// inih, and of the load from memory against the load from the file.
-void text_set_goals(const Times &t, const std::string &set, std::vector<Goal> &goals) {
-    if (t.both(set, "conf_load", "fgets")) {
-        double share = t.min(set, "fgets") / t.min(set, "conf_load");
-        goals.push_back({"`conf_load` at least 25% of the `fgets` floor, " + set,
-                         format("%.0f%%", share * 100), share >= 0.25});
+// How a ratio is shown: as a share of 100 or as a factor.
+enum class Shown { percent, times };
+
+std::string shown(double ratio, Shown as) {
+    return as == Shown::percent ? format("%.0f%%", ratio * 100) : format("%.2f×", ratio);
+}
+
+std::string threshold_text(const char *bound, double threshold, Shown as) {
+    return std::string(bound) +
+           (as == Shown::percent ? format(" %g%%", threshold * 100) : format(" %g×", threshold));
+}
+
+Goal judged(const std::string &text, const std::string &ratio, const std::string &threshold,
+            bool met) {
+    Goal g;
+    g.text = text;
+    g.ratio = ratio;
+    g.threshold = threshold;
+    g.met = met;
+    return g;
+}
+
+Goal at_least(const std::string &text, double ratio, double threshold, Shown as) {
+    return judged(text, shown(ratio, as), threshold_text("at least", threshold, as),
+                  ratio >= threshold);
+}
+
+Goal at_most(const std::string &text, double ratio, double threshold, Shown as) {
+    return judged(text, shown(ratio, as), threshold_text("at most", threshold, as),
+                  ratio <= threshold);
+}
+
+Goal reference(const std::string &text, const std::string &ratio) {
+    Goal g = judged(text, ratio, "", true);
+    g.reference = true;
+    return g;
+}
+
+// The name of a tool in the text of a goal.
+std::string named(const std::string &tool) {
+    if (tool == "fgets") {
+        return "the `fgets` floor";
     }
-    if (t.both(set, "conf_load", "read_copies")) {
-        double share = t.min(set, "read_copies") / t.min(set, "conf_load");
-        std::string floor = t.both(set, "read_copies", "fgets")
-                                ? format(" (read + copies: %.0f%% of the floor)",
-                                         100 * t.min(set, "fgets") / t.min(set, "read_copies"))
-                                : "";
-        goals.push_back({"`conf_load` at least 70% of read + copies, " + set,
-                         format("%.0f%%", share * 100) + floor, share >= 0.7});
+    if (tool == "read_copies") {
+        return "read + copies";
     }
-    if (t.both(set, "conf_load", "inih_parse")) {
-        double ratio = t.min(set, "inih_parse") / t.min(set, "conf_load");
-        goals.push_back({"`conf_load` at least 1.3× inih's parse alone, " + set,
-                         format("%.2f×", ratio), ratio >= 1.3});
+    if (tool == "inih_parse") {
+        return "inih's parse alone";
     }
-    if (t.both(set, "conf_load", "inih")) {
-        double ratio = t.min(set, "inih") / t.min(set, "conf_load");
-        goals.push_back({"`conf_load` at least 2× inih keeping the values, " + set,
-                         format("%.2f×", ratio), ratio >= 2.0});
+    if (tool == "inih") {
+        return "inih keeping the values";
     }
-    if (t.both(set, "conf_load", "conf_load_buffer")) {
-        double ratio = t.min(set, "conf_load") / t.min(set, "conf_load_buffer");
-        goals.push_back({"`conf_load_buffer` at least 1.2× `conf_load`, " + set,
-                         format("%.2f×", ratio), ratio >= 1.2});
+    return "`" + tool + "`";
+}
+
+// The cost per byte of the load as the number of sections grows a
+// hundredfold; beside it the same for the tools whose work per byte does
+// not depend on the number of sections.
+void growth_goals(const Times &t, std::vector<Goal> &goals) {
+    const std::string small = "sections_10000";
+    const std::string large = "sections_1000000";
+    for (const char *tool : {"conf_load", "fgets", "read_copies", "inih_parse"}) {
+        if (!t.ran(small, tool) || !t.ran(large, tool)) {
+            continue;
+        }
+        double growth = t.per_byte(large, tool) / t.per_byte(small, tool);
+        std::string text = "cost per byte of " + named(tool) + ", " + large + " against " + small;
+        goals.push_back(std::string(tool) == "conf_load"
+                            ? at_most(text, growth, 1.15, Shown::times)
+                            : reference(text, shown(growth, Shown::times)));
+    }
+}
+
+// The large files of texts, and the shares of the floors' speeds that the
+// load must reach on each.
+struct LargeFile {
+    const char *set;
+    double floor_share;  // of the fgets floor
+    double copies_share; // of read + copies
+};
+
+const LargeFile large_files[] = {
+    {"names_100000", 0.35, 0.60},
+    {"sections_100000", 0.35, 0.60},
+    {"strings_1000000", 0.30, 0.50},
+};
+
+void floor_goals(const Times &t, std::vector<Goal> &goals) {
+    for (const LargeFile &file : large_files) {
+        const std::string set = file.set;
+        if (t.both(set, "conf_load", "fgets")) {
+            goals.push_back(at_least("`conf_load` against the `fgets` floor, " + set,
+                                     t.min(set, "fgets") / t.min(set, "conf_load"),
+                                     file.floor_share, Shown::percent));
+        }
+    }
+    for (const LargeFile &file : large_files) {
+        const std::string set = file.set;
+        if (t.both(set, "conf_load", "read_copies")) {
+            Goal g = at_least("`conf_load` against read + copies, " + set,
+                              t.min(set, "read_copies") / t.min(set, "conf_load"),
+                              file.copies_share, Shown::percent);
+            if (t.ran(set, "fgets")) {
+                g.note = "read + copies: " +
+                         shown(t.min(set, "fgets") / t.min(set, "read_copies"), Shown::percent) +
+                         " of the floor";
+            }
+            goals.push_back(g);
+        }
+    }
+}
+
+// The load against inih's parse alone and inih keeping the values.
+void inih_goals(const Times &t, std::vector<Goal> &goals) {
+    const struct {
+        const char *tool;
+        double factor;
+    } peers[] = {{"inih_parse", 1.3}, {"inih", 2.0}};
+    for (const auto &peer : peers) {
+        for (const LargeFile &file : large_files) {
+            const std::string set = file.set;
+            if (t.both(set, "conf_load", peer.tool)) {
+                goals.push_back(at_least("`conf_load` against " + named(peer.tool) + ", " + set,
+                                         t.min(set, peer.tool) / t.min(set, "conf_load"),
+                                         peer.factor, Shown::times));
+            }
+        }
+    }
+}
+
+void buffer_goals(const Times &t, std::vector<Goal> &goals) {
+    for (const LargeFile &file : large_files) {
+        const std::string set = file.set;
+        if (t.both(set, "conf_load", "conf_load_buffer")) {
+            goals.push_back(at_least("`conf_load_buffer` against `conf_load`, " + set,
+                                     t.min(set, "conf_load") / t.min(set, "conf_load_buffer"), 1.2,
+                                     Shown::times));
+        }
+    }
+}
+
+// The save without its fsync against one write() of the same bytes and a
+// rename, on every file where both ran; the save with its fsync beside.
+void save_goals(const Times &t, const std::vector<DataSet> &sets, std::vector<Goal> &goals) {
+    for (const DataSet &set : sets) {
+        if (!t.both(set.name, "conf_save_nosync", "write_rename")) {
+            continue;
+        }
+        double floor = t.min(set.name, "write_rename");
+        Goal g = at_most("`conf_save` without its `fsync`, against one `write()` of its bytes "
+                         "and a rename, " +
+                             set.name,
+                         t.min(set.name, "conf_save_nosync") / floor, 2.0, Shown::times);
+        if (t.ran(set.name, "conf_save")) {
+            g.note =
+                "with its `fsync`: " + shown(t.min(set.name, "conf_save") / floor, Shown::times);
+        }
+        goals.push_back(g);
     }
 }
 
@@ -69,10 +205,11 @@ void text_set_goals(const Times &t, const std::string &set, std::vector<Goal> &g
 void typed_values_goal(const Times &t, std::vector<Goal> &goals) {
     const std::string set = "plain_1000000";
     if (t.both(set, "conf_load", "conf_load_text")) {
-        double ratio = t.min(set, "conf_load") / t.min(set, "conf_load_text");
-        goals.push_back({"typed values: `conf_load` of plain_1000000 with its types within 1.0× "
-                         "of the same load keeping every value as text",
-                         format("%.2f×", ratio), ratio <= 1.0});
+        goals.push_back(at_most("typed values: `conf_load` of " + set +
+                                    " with its types against the same load keeping every value "
+                                    "as text",
+                                t.min(set, "conf_load") / t.min(set, "conf_load_text"), 1.0,
+                                Shown::times));
     }
 }
 
@@ -81,94 +218,51 @@ void typed_values_goal(const Times &t, std::vector<Goal> &goals) {
 void copies_references(const Times &t, const std::vector<DataSet> &sets, std::vector<Goal> &goals) {
     for (const DataSet &set : sets) {
         if (t.both(set.name, "fgets_copies", "fgets") && t.ran(set.name, "conf_load")) {
-            double share = t.min(set.name, "fgets") / t.min(set.name, "fgets_copies");
-            double load = t.min(set.name, "fgets_copies") / t.min(set.name, "conf_load");
-            goals.push_back(
-                {"the floor with a heap copy of every value and section name, " + set.name,
-                 format("%.0f%% of the floor's speed", share * 100) +
-                     format("; `conf_load` %.0f%% of its speed", load * 100),
-                 true, true});
+            Goal g = reference(
+                "the floor with a heap copy of every value and section name, "
+                "against the floor, " +
+                    set.name,
+                shown(t.min(set.name, "fgets") / t.min(set.name, "fgets_copies"), Shown::percent));
+            g.note = "`conf_load` " +
+                     shown(t.min(set.name, "fgets_copies") / t.min(set.name, "conf_load"),
+                           Shown::percent) +
+                     " of its speed";
+            goals.push_back(g);
         }
     }
-}
-
-void cost_per_byte_goal(const Times &t, const std::string &folder, std::vector<Goal> &goals) {
-    if (t.ran("sections_1000", "conf_load") && t.ran("sections_100000", "conf_load")) {
-        double small =
-            t.min("sections_1000", "conf_load") / file_size(folder + "/sections_1000.ini");
-        double large =
-            t.min("sections_100000", "conf_load") / file_size(folder + "/sections_100000.ini");
-        goals.push_back({"cost per byte at 100,000 sections within 1.2× of 1,000",
-                         format("%.2f×", large / small), large / small <= 1.2});
-    }
-}
-
-// The size of the file that conf_save writes for the table loaded from a
-// sectioned file of `sections` locations.
-double saved_size(const std::string &path, int sections) {
-    Tables tables("sectioned", sections);
-    std::string out = path + ".size";
-    double size = 0;
-    if (conf_load(path.c_str(), tables.table.data(), CONF_SECTIONED) == sections &&
-        conf_save(out.c_str(), tables.table.data(), CONF_SECTIONED, section_count) == 0) {
-        size = file_size(out);
-    }
-    tables.release();
-    std::remove(out.c_str());
-    return size;
-}
-
-// The save against the floor's time scaled to the bytes that it writes.
-void save_goal(const Times &t, const std::string &folder, std::vector<Goal> &goals) {
-    const std::string set = "sections_100000";
-    if (!t.both(set, "conf_save_nosync", "fgets")) {
-        return;
-    }
-    double saved = saved_size(folder + "/sections_100000.ini", 100000);
-    double read = file_size(folder + "/sections_100000.ini");
-    double floor = t.min(set, "fgets") * saved / read;
-    double ratio = t.min(set, "conf_save_nosync") / floor;
-    std::string with_fsync = t.ran(set, "conf_save") ? format(" (with the `fsync`: %.2f×)",
-                                                              t.min(set, "conf_save") / floor)
-                                                     : "";
-    goals.push_back({"`conf_save` of sections_100000 without its `fsync` within 2× of the "
-                     "floor's time for the same bytes",
-                     format("%.2f×", ratio) + with_fsync, ratio <= 2.0});
 }
 
 void fetch_goals(const Times &t, const std::vector<DataSet> &sets, std::vector<Goal> &goals) {
     for (const DataSet &set : sets) {
         if (t.both(set.name, "conf_fetch_last", "conf_load")) {
-            double ratio = t.min(set.name, "conf_load") / t.min(set.name, "conf_fetch_last");
             goals.push_back(
-                {"`conf_fetch` of the last key at least as fast as `conf_load`, " + set.name,
-                 format("%.2f× `conf_load`'s speed", ratio), ratio >= 1.0});
+                at_least("`conf_fetch` of the last key against `conf_load`, " + set.name,
+                         t.min(set.name, "conf_load") / t.min(set.name, "conf_fetch_last"), 1.0,
+                         Shown::times));
         }
     }
     if (t.ran("sections_1000", "conf_fetch_first") &&
         t.ran("sections_100000", "conf_fetch_first")) {
-        double ratio = t.min("sections_100000", "conf_fetch_first") /
-                       t.min("sections_1000", "conf_fetch_first");
-        goals.push_back({"`conf_fetch` of the first section's key independent of the length "
-                         "(100,000 against 1,000 sections, within 1.5×)",
-                         format("%.2f×", ratio), ratio <= 1.5});
+        goals.push_back(at_most("`conf_fetch` of the first section's key independent of the "
+                                "length: its time on sections_100000 against sections_1000",
+                                t.min("sections_100000", "conf_fetch_first") /
+                                    t.min("sections_1000", "conf_fetch_first"),
+                                1.5, Shown::times));
     }
 }
 
 } // namespace
 
-std::vector<Goal> judge_goals(const std::vector<Row> &rows, const std::vector<DataSet> &sets,
-                              const std::string &folder) {
+std::vector<Goal> judge_goals(const std::vector<Row> &rows, const std::vector<DataSet> &sets) {
     Times t(rows);
     std::vector<Goal> goals;
-    // The two large files of texts: the locations and the plain lines.
-    for (const char *set : {"sections_100000", "strings_1000000"}) {
-        text_set_goals(t, set, goals);
-    }
+    growth_goals(t, goals);
+    floor_goals(t, goals);
+    inih_goals(t, goals);
+    buffer_goals(t, goals);
+    save_goals(t, sets, goals);
     typed_values_goal(t, goals);
     copies_references(t, sets, goals);
-    cost_per_byte_goal(t, folder, goals);
-    save_goal(t, folder, goals);
     fetch_goals(t, sets, goals);
     return goals;
 }

@@ -9,13 +9,14 @@
 #include <vector>
 
 struct Goal {
-    std::string text;
-    std::string measured;
-    bool met;
-    bool reference = false; // context for a goal, not a goal itself
+    std::string text;       // what is held against what, on which file
+    std::string ratio;      // the measured ratio, as text
+    std::string threshold;  // the ratio that meets the goal, as text; "" for a reference
+    bool met = false;       // whether the ratio meets the threshold
+    bool reference = false; // context for the goals, not a goal itself
+    std::string note;       // another ratio that explains this one; "" for none
 };
 
 // Every goal whose tools ran to the end on its data sets, in the order of
-// the report. folder holds the data sets' files.
-std::vector<Goal> judge_goals(const std::vector<Row> &rows, const std::vector<DataSet> &sets,
-                              const std::string &folder);
+// the report.
+std::vector<Goal> judge_goals(const std::vector<Row> &rows, const std::vector<DataSet> &sets);

@@ -1,5 +1,6 @@
 # The picture of bench/README.md: MB/s by tool and file, from the data that
 # bench_conf --plot-data writes. gnuplot -e "data='FILE'; out='FILE.svg'" mbps.gp
+# (names without a quote: they are gnuplot strings)
 set terminal svg size 1100,560 dynamic font "sans,11"
 set output out
 set title "bench\\_conf: MB/s of the file read over the minimum time (Release)"
@@ -14,5 +15,4 @@ set logscale y
 set yrange [1:*]
 set xtics rotate by -20 noenhanced
 set grid ytics
-columns = words(system("head -1 '".data."'"))
-plot for [col=2:columns] data using col:xtic(1) title columnheader(col) noenhanced
+plot for [col=2:*] data using col:xtic(1) title columnheader(col) noenhanced

@@ -6,10 +6,14 @@
 #include "conf.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <malloc.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -97,6 +101,30 @@ void out_of_time(int) {
     _exit(written > 0 ? 0 : 1);
 }
 
+// Everything that can be read from fd until its end.
+std::string read_all(int fd) {
+    std::string text;
+    char chunk[4096];
+    for (;;) {
+        ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return text;
+        }
+        text.append(chunk, static_cast<size_t>(got));
+    }
+}
+
+// How a measurement process that printed no line of its own ended.
+std::string ending(int status) {
+    if (WIFSIGNALED(status)) {
+        return "crashed (signal " + std::to_string(WTERMSIG(status)) + ")";
+    }
+    return "exited with " + std::to_string(WEXITSTATUS(status));
+}
+
 // Reads the measurement process's line into a result.
 Result parse_line(const std::string &line, int status) {
     Result r;
@@ -116,7 +144,7 @@ Result parse_line(const std::string &line, int status) {
         r.note = line.substr(5);
         r.note.erase(r.note.find_last_not_of("\n") + 1);
     } else {
-        r.note = line.empty() ? "crashed" : "exited with " + std::to_string(status);
+        r.note = ending(status);
     }
     return r;
 }
@@ -148,20 +176,41 @@ int run_measurement(int argc, char **argv) {
 
 Result spawn_measurement(const std::string &self, const std::string &tool, const DataSet &set,
                          const std::string &path, int runs, const std::string &log) {
-    std::string command = "'" + self + "' --measure " + tool + " " + set.kind + " '" + path + "' " +
-                          std::to_string(set.sections) + " " + std::to_string(runs) + " 2>>'" +
-                          log + "'";
-    FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        Result r;
+    const std::string sections = std::to_string(set.sections);
+    const std::string run_count = std::to_string(runs);
+    const char *const args[] = {self.c_str(), "--measure",      tool.c_str(),      set.kind.c_str(),
+                                path.c_str(), sections.c_str(), run_count.c_str(), nullptr};
+    Result r;
+    int log_fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    int out[2] = {-1, -1};
+    if (log_fd < 0 || pipe2(out, O_CLOEXEC) != 0) {
+        if (log_fd >= 0) {
+            close(log_fd);
+        }
         r.note = "could not start";
         return r;
     }
-    std::string line;
-    char chunk[4096];
-    while (std::fgets(chunk, sizeof chunk, pipe) != nullptr) {
-        line += chunk;
+    // The process's standard output is the pipe's end and its standard
+    // error the log; the descriptors themselves close at the exec.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, log_fd, STDERR_FILENO);
+    pid_t pid = -1;
+    int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr,
+                              const_cast<char *const *>(args), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    close(log_fd);
+    if (spawned != 0) {
+        close(out[0]);
+        r.note = "could not start";
+        return r;
     }
-    int status = pclose(pipe);
+    std::string line = read_all(out[0]);
+    close(out[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
     return parse_line(line, status);
 }

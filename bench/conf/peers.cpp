@@ -69,8 +69,11 @@ Kind plain_kind(int k) {
 // What an inih handler keeps: the same values the library's loader keeps
 // for the same file.
 struct InihStore {
-    std::string kind;
-    // sectioned
+    // What the data set's kind holds, taken once before the parse rather
+    // than compared at every value.
+    enum Shape { sections, long_line, lists_only, typed } shape = typed;
+    // sectioned kinds: the five keys and their per-section values
+    const char *const *keys = nullptr;
     std::vector<char *> codes[5];
     std::string section;
     // plain and blocks: one slot per key, the checksum last
@@ -171,7 +174,7 @@ bool store_plain(InihStore &store, int k, Kind kind, const char *value) {
 
 int inih_store_handler(void *user, const char *section, const char *name, const char *value) {
     auto &store = *static_cast<InihStore *>(user);
-    if (store.kind == "sectioned") {
+    if (store.shape == InihStore::sections) {
         if (store.codes[0].empty() || store.section != section) {
             store.section = section;
             for (auto &array : store.codes) {
@@ -179,7 +182,7 @@ int inih_store_handler(void *user, const char *section, const char *name, const 
             }
         }
         for (int k = 0; k < 5; ++k) {
-            if (strcasecmp(name, location_keys[k]) == 0) {
+            if (strcasecmp(name, store.keys[k]) == 0) {
                 char *&slot = store.codes[k].back();
                 std::free(slot);
                 slot = strdup(value);
@@ -191,7 +194,7 @@ int inih_store_handler(void *user, const char *section, const char *name, const 
     if (strcasecmp(name, "checksum") == 0) {
         return to_unsigned(value, store.unsigned_integers[16]);
     }
-    if (store.kind == "long_line") {
+    if (store.shape == InihStore::long_line) {
         if (strcasecmp(name, "blob") != 0) {
             return 0;
         }
@@ -199,7 +202,7 @@ int inih_store_handler(void *user, const char *section, const char *name, const 
         store.blob = strdup(value);
         return store.blob != nullptr;
     }
-    if (store.kind == "blocks" || store.kind == "strings") {
+    if (store.shape == InihStore::lists_only) {
         for (int k = 0; k < 4; ++k) {
             if (strcasecmp(name, block_keys[k]) == 0) {
                 return store.lists[k].append(value);
@@ -227,8 +230,13 @@ bool libconfig_held = false;
 } // namespace
 
 bool inih_store(const std::string &path, const std::string &kind) {
-    inih_store_state.kind = kind;
-    return ini_parse(path.c_str(), inih_store_handler, &inih_store_state) == 0;
+    InihStore &store = inih_store_state;
+    store.keys = section_keys(kind);
+    store.shape = store.keys != nullptr                   ? InihStore::sections
+                  : kind == "long_line"                   ? InihStore::long_line
+                  : kind == "blocks" || kind == "strings" ? InihStore::lists_only
+                                                          : InihStore::typed;
+    return ini_parse(path.c_str(), inih_store_handler, &store) == 0;
 }
 
 bool inih_parse(const std::string &path) {

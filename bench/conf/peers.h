@@ -6,8 +6,8 @@
 #include <string>
 
 // inih with a handler that keeps every value as the library's own loader
-// does: a copy per section and key (kind "sectioned"), or converted to the
-// key's type (kind "plain", "long_line", "blocks").
+// does: a copy per section and key (the sectioned kinds), or converted to
+// the key's type (kind "plain", "long_line", "blocks", "strings").
 bool inih_store(const std::string &path, const std::string &kind);
 // inih with a handler that does nothing: the parse alone.
 bool inih_parse(const std::string &path);

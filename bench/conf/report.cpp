@@ -17,6 +17,11 @@ const char *goal_verdict(const Goal &goal) {
     return goal.reference ? "for comparison" : goal.met ? "met" : "**not met**";
 }
 
+// The goal's ratio and, in brackets, the note beside it.
+std::string ratio_with_note(const Goal &goal) {
+    return goal.note.empty() ? goal.ratio : goal.ratio + " (" + goal.note + ")";
+}
+
 // The distinct values of a member of the rows, in their first order.
 std::vector<std::string> distinct(const std::vector<Row> &rows, std::string Row::*member) {
     std::vector<std::string> values;
@@ -87,10 +92,13 @@ void write_rows(FILE *md, const std::vector<Row> &rows, const std::string &folde
 }
 
 void write_goals(FILE *md, const std::vector<Goal> &goals) {
-    std::fprintf(md, "\nGoals, as ratios of the minimum times above:\n\n");
-    std::fprintf(md, "| goal | measured | |\n|---|---:|---|\n");
+    std::fprintf(md, "\nGoals, as ratios of the minimum times above: where a goal asks for at "
+                     "least, the first tool's speed over the second's; where at most, the first's "
+                     "time (or cost per byte) over the second's.\n\n");
+    std::fprintf(md, "| goal | ratio | threshold | |\n|---|---:|---|---|\n");
     for (const Goal &g : goals) {
-        std::fprintf(md, "| %s | %s | %s |\n", g.text.c_str(), g.measured.c_str(), goal_verdict(g));
+        std::fprintf(md, "| %s | %s | %s | %s |\n", g.text.c_str(), ratio_with_note(g).c_str(),
+                     g.threshold.c_str(), goal_verdict(g));
     }
 }
 
@@ -112,7 +120,8 @@ void print_row(const Row &row) {
 void print_goals(const std::vector<Goal> &goals) {
     std::printf("\ngoals:\n");
     for (const Goal &g : goals) {
-        std::printf("  %-4s %s: %s\n", goal_mark(g), g.text.c_str(), g.measured.c_str());
+        std::printf("  %-4s %s: %s%s%s\n", goal_mark(g), g.text.c_str(), ratio_with_note(g).c_str(),
+                    g.threshold.empty() ? "" : ", goal ", g.threshold.c_str());
     }
 }
 

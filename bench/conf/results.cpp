@@ -12,16 +12,6 @@ void Result::summarise() {
     median_s = times.empty() ? 0 : times[times.size() / 2];
 }
 
-const Result *measured(const std::vector<Row> &rows, const std::string &set,
-                       const std::string &tool) {
-    for (const Row &row : rows) {
-        if (row.set == set && row.tool == tool) {
-            return row.result.ok ? &row.result : nullptr;
-        }
-    }
-    return nullptr;
-}
-
 double megabytes_per_second(const Row &row) {
     return row.bytes / row.result.min_s / 1e6;
 }

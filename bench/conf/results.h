@@ -27,9 +27,6 @@ struct Row {
     Result result;
 };
 
-// The result of that tool on that data set when it ran to the end, or null.
-const Result *measured(const std::vector<Row> &rows, const std::string &set,
-                       const std::string &tool);
 // MB/s: the row's file over its minimum time.
 double megabytes_per_second(const Row &row);
 

@@ -55,9 +55,10 @@ void free_list(StringListNode *&node) {
 
 Tables::Tables(const std::string &data_kind, int data_sections, bool as_text)
     : kind(data_kind), sections(data_sections) {
-    if (kind == "sectioned") {
+    const char *const *keys = section_keys(kind);
+    if (keys != nullptr) {
         for (int k = 0; k < 5; ++k) {
-            table.push_back({location_keys[k], PARAM_STRING, &codes[k]});
+            table.push_back({keys[k], PARAM_STRING, &codes[k]});
         }
     } else if (kind == "plain") {
         add_plain_keys(*this, as_text);
@@ -68,7 +69,7 @@ Tables::Tables(const std::string &data_kind, int data_sections, bool as_text)
             table.push_back({block_keys[k], PARAM_STRING_LIST, &lists[k]});
         }
     }
-    if (kind != "sectioned") {
+    if (keys == nullptr) {
         table.push_back({"checksum", PARAM_UINT, &unsigned_integers[16]});
     }
     table.push_back({nullptr, PARAM_END, nullptr});
@@ -90,9 +91,9 @@ void Tables::release() {
 }
 
 ConfLayout layout_of(const std::string &kind) {
-    return kind == "sectioned" ? CONF_SECTIONED : CONF_PLAIN;
+    return section_keys(kind) != nullptr ? CONF_SECTIONED : CONF_PLAIN;
 }
 
 int expected_load_result(const std::string &kind, int sections) {
-    return kind == "sectioned" ? sections : 0;
+    return section_keys(kind) != nullptr ? sections : 0;
 }

@@ -15,7 +15,7 @@
 struct Tables {
     std::string kind;
     int sections = 0;
-    char **codes[5] = {};
+    char **codes[5] = {}; // sectioned kinds: the per-section arrays of the five keys
     int32_t integers[17] = {};
     uint32_t unsigned_integers[17] = {};
     double reals[17] = {};

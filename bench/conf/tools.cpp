@@ -14,6 +14,9 @@ Work::~Work() {
     if (!saved.empty()) {
         std::remove(saved.c_str());
     }
+    if (!temporary.empty()) {
+        std::remove(temporary.c_str());
+    }
 }
 
 namespace {
@@ -41,17 +44,25 @@ void release_tables(Work &work) {
     work.tables->release();
 }
 
-// The whole file read into memory before the runs.
-const char *file_in_memory(Work &work) {
-    FILE *stream = std::fopen(work.path.c_str(), "rb");
+// Reads the whole file at path into content; false when it cannot.
+bool read_whole(const std::string &path, std::string &content) {
+    FILE *stream = std::fopen(path.c_str(), "rb");
     if (stream == nullptr) {
-        return "could not read the file";
+        return false;
     }
     char chunk[65536];
     for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, stream)) > 0;) {
-        work.content.append(chunk, got);
+        content.append(chunk, got);
     }
-    std::fclose(stream);
+    bool failed = std::ferror(stream) != 0;
+    return std::fclose(stream) == 0 && !failed;
+}
+
+// The whole file read into memory before the runs.
+const char *file_in_memory(Work &work) {
+    if (!read_whole(work.path, work.content)) {
+        return "could not read the file";
+    }
     return typed_tables(work);
 }
 
@@ -64,6 +75,25 @@ const char *loaded_tables(Work &work) {
         return "could not load";
     }
     work.saved = work.path + ".saved";
+    return nullptr;
+}
+
+bool save(Work &work);
+
+// The write floor's: the bytes that conf_save writes for the loaded table,
+// in memory, and the file they replace, which that save made.
+const char *saved_bytes(Work &work) {
+    if (const char *problem = loaded_tables(work)) {
+        return problem;
+    }
+    if (!save(work)) {
+        return "could not save";
+    }
+    work.tables->release();
+    if (!read_whole(work.saved, work.content) || work.content.empty()) {
+        return "could not read what was saved";
+    }
+    work.temporary = work.saved + ".~floor";
     return nullptr;
 }
 
@@ -97,9 +127,9 @@ bool load_buffer(Work &work) {
 // The key that only the file's last line or section gives.
 bool fetch_last(Work &work) {
     const char *path = work.path.c_str();
-    if (work.kind == "sectioned") {
-        return conf_fetch(path, "custom_prefix", &work.text, PARAM_STRING, CONF_SECTIONED,
-                          work.sections, nullptr) == 0;
+    if (const char *const *keys = section_keys(work.kind)) {
+        return conf_fetch(path, keys[4], &work.text, PARAM_STRING, CONF_SECTIONED, work.sections,
+                          nullptr) == 0;
     }
     if (work.kind == "long_line") {
         return conf_fetch(path, "blob", &work.text, PARAM_STRING, CONF_PLAIN, 0, nullptr) == 0;
@@ -110,8 +140,8 @@ bool fetch_last(Work &work) {
 
 // A key of the first of the sections.
 bool fetch_first(Work &work) {
-    return conf_fetch(work.path.c_str(), "country_code", &work.text, PARAM_STRING, CONF_SECTIONED,
-                      1, nullptr) == 0;
+    return conf_fetch(work.path.c_str(), section_keys(work.kind)[0], &work.text, PARAM_STRING,
+                      CONF_SECTIONED, 1, nullptr) == 0;
 }
 
 bool save(Work &work) {
@@ -144,16 +174,16 @@ bool libconfig_load(Work &work) {
 
 // ---------------------------------------------------------------------------
 // The table, and the kinds of data set that its tools read: a fetch from
-// the first section and the save without its fsync need sections; the
-// copies model files of texts; the typed load is held against the same
-// load as text on the plain lines; the file of texts is timed against inih
-// alone among the peers, and iniparser has no lists.
+// the first section needs sections; the copies model files of texts; the
+// typed load is held against the same load as text on the plain lines; the
+// file of texts is timed against inih alone among the peers, and iniparser
+// has no lists. A data set may name fewer of them (DataSet::tools).
 
 const char *const every_kind = "";
-const char *const sectioned = "sectioned";
-const char *const texts = "sectioned,strings";
-const char *const peers_own_forms = "sectioned,plain,long_line,blocks";
-const char *const without_lists = "sectioned,plain,long_line";
+const char *const sectioned = "sectioned,names";
+const char *const texts = "sectioned,names,strings";
+const char *const peers_own_forms = "sectioned,names,plain,long_line,blocks";
+const char *const without_lists = "sectioned,names,plain,long_line";
 
 const std::vector<Tool> tools = {
     {"fgets", "floor: `fgets` loop", every_kind, &DataSet::conf, no_set_up, fgets_floor,
@@ -175,8 +205,11 @@ const std::vector<Tool> tools = {
      fetch_first, free_fetched, false},
     {"conf_save", "`conf_save` of the loaded table", every_kind, &DataSet::conf, loaded_tables,
      save, nothing_to_release, false},
-    {"conf_save_nosync", "`conf_save`, without the time of its `fsync`", sectioned, &DataSet::conf,
+    {"conf_save_nosync", "`conf_save`, without the time of its `fsync`", every_kind, &DataSet::conf,
      loaded_tables, save, nothing_to_release, true},
+    {"write_rename",
+     "floor of the save: its bytes with one `write()` to a temporary file, renamed over the file",
+     every_kind, &DataSet::conf, saved_bytes, write_rename, nothing_to_release, false},
     {"inih", "inih, keeping the values", every_kind, &DataSet::ini, no_set_up, inih_keeping,
      release_peer, false},
     {"inih_parse", "inih, parse only", every_kind, &DataSet::ini, no_set_up, inih_parse_only,
@@ -202,11 +235,4 @@ const Tool *find_tool(const std::string &name) {
         }
     }
     return nullptr;
-}
-
-bool listed(const std::string &list, const std::string &name) {
-    if (list.empty()) {
-        return true;
-    }
-    return ("," + list + ",").find("," + name + ",") != std::string::npos;
 }

@@ -1,7 +1,7 @@
 // The tools that the benchmark times, as one table: the library's
 // operations, its peers, and the floors of reading the same file without a
-// parser. The driver walks the table; a measurement process runs one
-// tool's record.
+// parser and of writing the saved bytes without the library. The driver walks the table; a
+// measurement process runs one tool's record.
 #pragma once
 
 #include "data_sets.h"
@@ -20,12 +20,13 @@ struct Work {
     std::string kind;               // its data set's kind
     int sections = 0;               // sectioned: the number of sections
     std::unique_ptr<Tables> tables; // the library's variables
-    std::string content;            // the file in memory
+    std::string content;            // the file in memory, or the bytes that conf_save writes
     std::vector<char *> copies;     // the floors' heap copies
     std::vector<char> block;        // the floor's read buffer
     char *text = nullptr;           // what conf_fetch stored
     uint32_t number = 0;            // what conf_fetch stored
     std::string saved;              // the file that conf_save writes
+    std::string temporary;          // the write floor's file renamed over `saved`
 
     Work(const std::string &file, const std::string &data_kind, int data_sections)
         : path(file), kind(data_kind), sections(data_sections) {}
@@ -57,5 +58,3 @@ struct Tool {
 const std::vector<Tool> &all_tools();
 // The tool of that name, or null.
 const Tool *find_tool(const std::string &name);
-// Whether a comma-separated list names `name`; an empty list names all.
-bool listed(const std::string &list, const std::string &name);
