@@ -338,8 +338,13 @@ TEST_F(SavePaths, KeepsTheOwnerAndRefusesWhatTheCallerMayNotWrite) {
     // write is replaced, and gets that group but the saver as its owner; one
     // that anyone may write, of a group the saver is not in, is replaced
     // under the saver's group, which does not get the old group's rights.
+    // The folder is made under /tmp: the build's own folder may be one that
+    // another user cannot reach.
     const uid_t nobody = 65534;
-    ASSERT_EQ(chmod((root + "/store").c_str(), 0777), 0);
+    char shared[] = "/tmp/trovanel_owner_XXXXXX";
+    ASSERT_NE(mkdtemp(shared), nullptr);
+    ASSERT_EQ(chmod(shared, 0777), 0);
+    const std::string shared_path = std::string(shared) + "/app.ini";
     struct Case {
         const char *what;
         mode_t mode;
@@ -353,9 +358,9 @@ TEST_F(SavePaths, KeepsTheOwnerAndRefusesWhatTheCallerMayNotWrite) {
         {"a file of another group that anyone may write", 0666, 0, true, 0606, nobody},
     };
     for (const Case &c : cases) {
-        write_file(path, "text = old\n");
-        ASSERT_EQ(chown(path.c_str(), 0, c.group), 0);
-        ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+        write_file(shared_path, "text = old\n");
+        ASSERT_EQ(chown(shared_path.c_str(), 0, c.group), 0);
+        ASSERT_EQ(chmod(shared_path.c_str(), c.mode), 0);
         pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -364,22 +369,23 @@ TEST_F(SavePaths, KeepsTheOwnerAndRefusesWhatTheCallerMayNotWrite) {
                 _exit(2);
             }
             reports().clear();
-            int result = save(path, "new");
+            int result = save(shared_path, "new");
             bool reported = reports().size() == 1 && reports()[0].code == CONF_CREATE_FAILED &&
-                            reports()[0].file == path;
+                            reports()[0].file == shared_path;
             _exit(result == (c.saved ? 0 : -1) && (c.saved || reported) ? 0 : 1);
         }
         int exit_status = 0;
         waitpid(child, &exit_status, 0);
         ASSERT_TRUE(WIFEXITED(exit_status)) << c.what;
         EXPECT_EQ(WEXITSTATUS(exit_status), 0) << c.what;
-        EXPECT_EQ(read_file(path), c.saved ? "text\t= new\n" : "text = old\n") << c.what;
-        ASSERT_EQ(stat(path.c_str(), &status), 0);
+        EXPECT_EQ(read_file(shared_path), c.saved ? "text\t= new\n" : "text = old\n") << c.what;
+        ASSERT_EQ(stat(shared_path.c_str(), &status), 0);
         EXPECT_EQ(status.st_mode & 07777, c.mode_after) << c.what;
         EXPECT_EQ(status.st_gid, c.group_after) << c.what;
         EXPECT_EQ(status.st_uid, c.saved ? nobody : 0) << c.what;
-        EXPECT_EQ(folder_entries(root + "/store"), std::vector<std::string>{"app.ini"}) << c.what;
+        EXPECT_EQ(folder_entries(shared), std::vector<std::string>{"app.ini"}) << c.what;
     }
+    std::system(("rm -rf '" + std::string(shared) + "'").c_str());
 }
 
 // A process that is gone: a child that has ended and been waited for.
