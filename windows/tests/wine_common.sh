@@ -225,16 +225,25 @@ wav_samples() {
     tail -c +45 "$1"
 }
 
+# The 16-bit samples of a raw capture that are not silent, one a line.
+sounding_samples() {
+    od -An -v -tx2 -w2 "$1" | grep -v '^ 0000$'
+}
+
 # expect_audio DEVICE_FOLDER SYMBOLS: what ALSA captured is, sample for
 # sample, the folder's tone files of the symbols in order (commas play
-# nothing).
+# nothing). Silence may be longer than the files': on a loaded machine
+# Wine pads a sound it reopens the device for with up to a period of
+# silence, so silent samples are left out of the comparison, and the
+# capture must be at least as long as the files.
 expect_audio() {
     local folder=$DRIVE_C/${1//\\//} symbols=${2//,/} i
     : >"$WORK/expected.raw"
     for ((i = 0; i < ${#symbols}; i++)); do
         wav_samples "$folder$(tone_name "${symbols:i:1}").wav" >>"$WORK/expected.raw"
     done
-    if ! cmp -s "$WORK/expected.raw" "$WORK/tap.raw"; then
+    if (($(stat -c %s "$WORK/tap.raw") < $(stat -c %s "$WORK/expected.raw"))) ||
+        ! cmp -s <(sounding_samples "$WORK/expected.raw") <(sounding_samples "$WORK/tap.raw"); then
         fail "the captured audio ($(stat -c %s "$WORK/tap.raw") bytes) is not the tones of" \
             "$2 ($(stat -c %s "$WORK/expected.raw") bytes)"
     fi
