@@ -2,8 +2,9 @@
 // at the same time lose nothing, an edit waits for another one a bounded
 // time, every reader refuses at once what is not a regular file of at most
 // the library's limit, the old file's permissions go with it into the
-// backup, a read-only file is left alone, what interrupted edits left is
-// removed, and running out of memory is a message.
+// backup, a read-only file is left alone, an edit creates no file beside
+// it but its backup and its lock, what interrupted edits left is removed,
+// and running out of memory is a message.
 #include "location_fixture.h"
 
 #include <fcntl.h>
@@ -18,6 +19,8 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -216,6 +219,93 @@ TEST_F(LocationEdits, TheBackupKeepsThePermissionsAndReadOnlyIsRefused) {
         EXPECT_EQ(names_in(file.parent_path()),
                   (std::vector<std::string>{"location.ini", "location.ini.lock"}))
             << command;
+    }
+}
+
+// The names of the files a run traced by strace (-e trace=%file) created
+// in folder: opened with O_CREAT, made by creat, mkdir, mknod, link or
+// symlink, or the new name of a rename.
+std::vector<std::string> created_in(const fs::path &trace, const fs::path &folder) {
+    static const std::regex call(R"(^\d+ +(\w+)\((.*))");
+    static const std::regex quoted(R"re("((?:[^"\\]|\\.)*)")re");
+    const std::string prefix = folder.string() + "/";
+    std::vector<std::string> names;
+    std::ifstream lines(trace);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::smatch parts;
+        if (!std::regex_search(line, parts, call)) {
+            continue;
+        }
+        const std::string name = parts[1];
+        const std::string arguments = parts[2];
+        std::vector<std::string> paths;
+        for (std::sregex_iterator at(arguments.begin(), arguments.end(), quoted), end; at != end;
+             ++at) {
+            paths.push_back((*at)[1]);
+        }
+        if (paths.empty()) {
+            continue;
+        }
+        std::string made;
+        if (((name == "open" || name == "openat") &&
+             arguments.find("O_CREAT") != std::string::npos) ||
+            name == "creat" || name.rfind("mkdir", 0) == 0 || name.rfind("mknod", 0) == 0) {
+            made = paths.front();
+        } else if (name.rfind("rename", 0) == 0 || name.rfind("link", 0) == 0 ||
+                   name.rfind("symlink", 0) == 0) {
+            made = paths.back();
+        }
+        if (made.rfind(prefix, 0) == 0) {
+            names.push_back(made.substr(prefix.size()));
+        }
+    }
+    return names;
+}
+
+// An edit, refused or done, with or without --force, creates no file
+// beside the location file but the file itself, its backup, its lock and
+// the temporary files that become the file and the backup (the writer's
+// location.ini.~PID.N, the host's location.ini.bak.~H): what rewriting
+// would lose is found in memory.
+TEST_F(LocationEdits, AnEditCreatesNoFileButTheFileItsBackupAndItsLock) {
+    struct Case {
+        const char *what;
+        std::string text;
+        const char *options;
+        int status;
+        std::vector<std::string> after;
+    };
+    const std::string by_hand = "# private desks\n" + fixture;
+    const Case cases[] = {
+        {"in the writer's form", fixture, "", 0, {"location.ini", "location.ini.lock"}},
+        {"lossy, refused", by_hand, "", 2, {"location.ini", "location.ini.lock"}},
+        {"lossy, forced",
+         by_hand,
+         " --force",
+         0,
+         {"location.ini", "location.ini.bak", "location.ini.lock"}},
+    };
+    const std::regex allowed(
+        R"(location\.ini(\.bak|\.lock|\.~[0-9]+\.[0-9]+|\.bak\.~[0-9a-f]{12})?)");
+    const fs::path folder = file.parent_path();
+    const fs::path trace = scratch / "trace";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(file.string() + ".bak");
+        fs::remove(file.string() + ".lock");
+        write_text(file, c.text);
+        Outcome outcome = trovanel(
+            std::string("locations add Cabin --country 1 --area 2 --int 3 --nat 4") + c.options,
+            shell_quoted(TROVANEL_STRACE) + " -f -qq -o " + shell_quoted(trace) +
+                " -e trace=%file ");
+        EXPECT_EQ(outcome.status, c.status) << outcome.output;
+        const std::vector<std::string> created = created_in(trace, folder);
+        EXPECT_FALSE(created.empty()) << "the trace shows no file made in " << folder;
+        for (const std::string &name : created) {
+            EXPECT_TRUE(std::regex_match(name, allowed)) << name;
+        }
+        EXPECT_EQ(names_in(folder), c.after);
     }
 }
 
