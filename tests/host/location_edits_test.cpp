@@ -20,7 +20,6 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -222,45 +221,82 @@ TEST_F(LocationEdits, TheBackupKeepsThePermissionsAndReadOnlyIsRefused) {
     }
 }
 
-// The names of the files a run traced by strace (-e trace=%file) created
-// in folder: opened with O_CREAT, made by creat, mkdir, mknod, link or
-// symlink, or the new name of a rename.
+// The quoted strings of an strace line's arguments, their escapes left as
+// they are.
+std::vector<std::string> quoted_in(const std::string &arguments) {
+    std::vector<std::string> texts;
+    for (size_t at = arguments.find('"'); at != std::string::npos;
+         at = arguments.find('"', at + 1)) {
+        std::string text;
+        for (++at; at < arguments.size() && arguments[at] != '"'; ++at) {
+            if (arguments[at] == '\\' && at + 1 < arguments.size()) {
+                text += arguments[at++];
+            }
+            text += arguments[at];
+        }
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+// The names of the files a run traced by strace (-f -e trace=%file)
+// created in folder: opened with O_CREAT, made by creat, mkdir, mknod,
+// link or symlink, or the new name of a rename.
 std::vector<std::string> created_in(const fs::path &trace, const fs::path &folder) {
-    static const std::regex call(R"(^\d+ +(\w+)\((.*))");
-    static const std::regex quoted(R"re("((?:[^"\\]|\\.)*)")re");
     const std::string prefix = folder.string() + "/";
     std::vector<std::string> names;
     std::ifstream lines(trace);
     std::string line;
+    auto starts = [](const std::string &text, const char *start) {
+        return text.rfind(start, 0) == 0;
+    };
     while (std::getline(lines, line)) {
-        std::smatch parts;
-        if (!std::regex_search(line, parts, call)) {
+        const size_t call = line.find_first_not_of("0123456789 ");
+        const size_t open = line.find('(', call);
+        if (call == std::string::npos || open == std::string::npos) {
             continue;
         }
-        const std::string name = parts[1];
-        const std::string arguments = parts[2];
-        std::vector<std::string> paths;
-        for (std::sregex_iterator at(arguments.begin(), arguments.end(), quoted), end; at != end;
-             ++at) {
-            paths.push_back((*at)[1]);
-        }
+        const std::string name = line.substr(call, open - call);
+        const std::string arguments = line.substr(open + 1);
+        const std::vector<std::string> paths = quoted_in(arguments);
         if (paths.empty()) {
             continue;
         }
         std::string made;
         if (((name == "open" || name == "openat") &&
              arguments.find("O_CREAT") != std::string::npos) ||
-            name == "creat" || name.rfind("mkdir", 0) == 0 || name.rfind("mknod", 0) == 0) {
+            name == "creat" || starts(name, "mkdir") || starts(name, "mknod")) {
             made = paths.front();
-        } else if (name.rfind("rename", 0) == 0 || name.rfind("link", 0) == 0 ||
-                   name.rfind("symlink", 0) == 0) {
+        } else if (starts(name, "rename") || starts(name, "link") || starts(name, "symlink")) {
             made = paths.back();
         }
-        if (made.rfind(prefix, 0) == 0) {
+        if (starts(made, prefix.c_str())) {
             names.push_back(made.substr(prefix.size()));
         }
     }
     return names;
+}
+
+// Whether name is the location file, its backup or its lock, or a
+// temporary file that becomes the file (the writer's location.ini.~PID.N)
+// or the backup (the host's location.ini.bak.~H, H twelve hex digits).
+bool is_the_file_its_backup_or_lock(const std::string &name) {
+    auto all = [](const std::string &text, const char *of) {
+        return !text.empty() && text.find_first_not_of(of) == std::string::npos;
+    };
+    const std::string writer = "location.ini.~";
+    const std::string backup = "location.ini.bak.~";
+    if (name.rfind(backup, 0) == 0) {
+        const std::string digits = name.substr(backup.size());
+        return digits.size() == 12 && all(digits, "0123456789abcdef");
+    }
+    if (name.rfind(writer, 0) == 0) {
+        const std::string rest = name.substr(writer.size());
+        const size_t dot = rest.find('.');
+        return dot != std::string::npos && all(rest.substr(0, dot), "0123456789") &&
+               all(rest.substr(dot + 1), "0123456789");
+    }
+    return name == "location.ini" || name == "location.ini.bak" || name == "location.ini.lock";
 }
 
 // An edit, refused or done, with or without --force, creates no file
@@ -286,8 +322,6 @@ TEST_F(LocationEdits, AnEditCreatesNoFileButTheFileItsBackupAndItsLock) {
          0,
          {"location.ini", "location.ini.bak", "location.ini.lock"}},
     };
-    const std::regex allowed(
-        R"(location\.ini(\.bak|\.lock|\.~[0-9]+\.[0-9]+|\.bak\.~[0-9a-f]{12})?)");
     const fs::path folder = file.parent_path();
     const fs::path trace = scratch / "trace";
     for (const Case &c : cases) {
@@ -303,7 +337,7 @@ TEST_F(LocationEdits, AnEditCreatesNoFileButTheFileItsBackupAndItsLock) {
         const std::vector<std::string> created = created_in(trace, folder);
         EXPECT_FALSE(created.empty()) << "the trace shows no file made in " << folder;
         for (const std::string &name : created) {
-            EXPECT_TRUE(std::regex_match(name, allowed)) << name;
+            EXPECT_TRUE(is_the_file_its_backup_or_lock(name)) << name;
         }
         EXPECT_EQ(names_in(folder), c.after);
     }
