@@ -329,9 +329,12 @@ TEST_F(LocationEdits, AnEditCreatesNoFileButTheFileItsBackupAndItsLock) {
         fs::remove(file.string() + ".bak");
         fs::remove(file.string() + ".lock");
         write_text(file, c.text);
+        // LeakSanitizer cannot run under ptrace: the traced run goes without
+        // it in the sanitizer build.
         Outcome outcome = trovanel(
             std::string("locations add Cabin --country 1 --area 2 --int 3 --nat 4") + c.options,
-            shell_quoted(TROVANEL_STRACE) + " -f -qq -o " + shell_quoted(trace) +
+            "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" " +
+                shell_quoted(TROVANEL_STRACE) + " -f -qq -o " + shell_quoted(trace) +
                 " -e trace=%file ");
         EXPECT_EQ(outcome.status, c.status) << outcome.output;
         const std::vector<std::string> created = created_in(trace, folder);
