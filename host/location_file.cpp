@@ -5,8 +5,8 @@
 // conf_add_section and conf_store. What the writer makes of the old file
 // is written to memory with conf_save_buffer from the file's bytes loaded
 // again, and the lines it would lose are told apart by where the loader
-// reads their comments (conf_comment_start). No file is written but the
-// location file and, with --force, its backup.
+// reads their comments (conf_comment_start). An edit creates no file but
+// the location file, its lock and, with --force, its backup.
 #include "location_file.h"
 
 #include "host.h"
