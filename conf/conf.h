@@ -263,6 +263,20 @@ extern CONF_API int section_count;
  * released (the per-section arrays are the caller's and stay as they are). */
 CONF_API void conf_clear_sections(void);
 
+/* Where the comment of one line of a file begins as the loader reads the
+ * line: the offset of the '#' that begins it, or `length` when the line
+ * holds none. The line is the `length` bytes at `line` (no terminator
+ * needed); a line feed or a NUL among them ends its text, as either ends a
+ * line's text in a file. A line whose first non-blank character is '#' is
+ * comment from there. Any other line is read as the first of these forms
+ * that it is, cut into tokens as the loader cuts them (a '#' in a quoted
+ * token is text): a section header, an assignment of a value or of a
+ * block's "{", a value line or the closing "}" of a block; the comment is
+ * a '#' after the form's last token and blanks. A blank line, a line of
+ * none of the forms (the loader refuses it) and a null line hold none.
+ * Reads and changes no module-wide state. */
+CONF_API size_t conf_comment_start(const char *line, size_t length);
+
 #ifdef __cplusplus
 }
 #endif

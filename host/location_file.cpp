@@ -1,10 +1,12 @@
 // The device's location file read once through the bounded whole-file
 // reader and loaded from its bytes with conf_load_buffer, and written with
 // conf_save, through the library's public interface only: its section list
-// is set from the host's list of locations by loading an empty buffer
-// (which empties it) and adding each location with conf_add_section and
-// conf_store, or, for what the writer makes of the old file, by loading
-// the file's bytes again.
+// is set from the host's list of locations with conf_clear_sections,
+// conf_add_section and conf_store. What the writer makes of the old file
+// is written to memory with conf_save_buffer from the file's bytes loaded
+// again, and the lines it would lose are told apart by where the loader
+// reads their comments (conf_comment_start). An edit creates no file but
+// the location file, its lock and, with --force, its backup.
 #include "location_file.h"
 
 #include "host.h"
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string_view>
 #include <unordered_map>
@@ -85,13 +88,6 @@ void release_codes(int sections) {
     }
 }
 
-// The bytes of the location file at path; false with the reader's
-// outcome.
-bool read_whole(const std::string &path, std::string &bytes, whole_file::Outcome &outcome) {
-    outcome = whole_file::read_file(path.c_str(), CONF_MAX_FILE_SIZE, bytes);
-    return outcome.fault == whole_file::Fault::none;
-}
-
 // Why the reader refused the file, after "PATH: ".
 std::string read_fault(const whole_file::Outcome &outcome) {
     if (outcome.fault == whole_file::Fault::cannot_open ||
@@ -140,16 +136,15 @@ void say_load_failure(const std::string &path) {
     }
 }
 
-// The host's own temporary files beside the location file NAME, each with
-// twelve hex digits H unique to the edit:
-//   NAME.~H.written  the writer's text of the old file, read back to
-//                    compare (while conf_save writes it, its own temporary
-//                    NAME.~H.written.~PID.N)
-//   NAME.bak.~H      the old file, until it becomes NAME.bak
-// An edit removes the files of these names, and of NAME.~H alone, that are
-// more than a minute old.
-const char written_start[] = ".~";
-const char written_end[] = ".written";
+// The host's temporary file beside the location file NAME:
+//   NAME.bak.~H  the old file, until it becomes NAME.bak (H: twelve hex
+//                digits unique to the edit)
+// An edit removes the files of that name that are more than a minute old,
+// and so those of the names NAME.~H, NAME.~H.written and
+// NAME.~H.written.~PID.N, the scratch files that a killed edit of another
+// release of the program leaves.
+const char scratch_start[] = ".~";
+const char scratch_end[] = ".written";
 const char backup_start[] = ".bak.~";
 const size_t unique_digits = 12;
 const int leftover_age_s = 60;
@@ -169,13 +164,14 @@ struct Temporary {
     void keep() { path.clear(); }
 };
 
-std::string temporary_path(const std::string &path, const char *start, const char *end) {
+// The name of the old file, beside it, until it becomes NAME.bak.
+std::string pending_backup_path(const std::string &path) {
     std::random_device random;
     auto now = static_cast<unsigned long long>(
         std::chrono::steady_clock::now().time_since_epoch().count());
     char digits[unique_digits + 1];
     std::snprintf(digits, sizeof digits, "%08x%04llx", random(), now & 0xFFFFu);
-    return path + start + digits + end;
+    return path + backup_start + digits;
 }
 
 bool all_of(std::string_view text, bool (*is)(char)) {
@@ -220,13 +216,13 @@ bool is_edit_temporary(const std::string &base, const std::string &name) {
     if (starts_unique(name, base + backup_start, rest)) {
         return rest.empty();
     }
-    if (!starts_unique(name, base + written_start, rest)) {
+    if (!starts_unique(name, base + scratch_start, rest)) {
         return false;
     }
-    const std::string_view written = written_end;
-    return rest.empty() || rest == written ||
-           (rest.substr(0, written.size()) == written &&
-            is_writer_temporary_suffix(rest.substr(written.size())));
+    const std::string_view scratch = scratch_end;
+    return rest.empty() || rest == scratch ||
+           (rest.substr(0, scratch.size()) == scratch &&
+            is_writer_temporary_suffix(rest.substr(scratch.size())));
 }
 
 // The folder of path and its file name (either separator ends the folder:
@@ -261,16 +257,9 @@ int edit_lock_wait_ms() {
 }
 
 // Makes the library's section list and the code arrays hold locations, in
-// their order. An empty buffer loaded in the sectioned layout empties the
-// section list.
+// their order. The code arrays are released (null) before.
 bool set_section_list(const std::vector<Location> &locations) {
-    start_capture();
-    int loaded = conf_load_buffer("", 0, "(no locations)", location_table, CONF_SECTIONED);
-    end_capture();
-    if (loaded != 0) {
-        error("cannot start the list of locations (not enough memory)");
-        return false;
-    }
+    conf_clear_sections();
     for (size_t i = 0; i < locations.size(); ++i) {
         const Location &location = locations[i];
         if (conf_add_section(location_table, location.name.c_str()) != static_cast<int>(i) + 1) {
@@ -292,6 +281,17 @@ bool set_section_list(const std::vector<Location> &locations) {
     return true;
 }
 
+// Says why the writer failed, from its report: a location it has no form
+// for, or `cannot` (what could not be done) and the reason.
+void say_save_failure(const std::string &cannot) {
+    if (report.code == CONF_INTERNAL_ERROR && report.has_text) {
+        error("the writer has no form for " + shown(report.text) +
+              " that loads back unchanged; nothing was written");
+    } else {
+        error(cannot + (report.code == CONF_NO_MEMORY ? " (not enough memory)" : ""));
+    }
+}
+
 // Writes the first count sections of the library's section list to path
 // with conf_save, and releases the code arrays; false after saying why.
 bool save_sections(int count, const std::string &path) {
@@ -300,13 +300,7 @@ bool save_sections(int count, const std::string &path) {
     end_capture();
     release_codes(count);
     if (saved != 0) {
-        if (report.code == CONF_INTERNAL_ERROR && report.has_text) {
-            error("the writer has no form for " + shown(report.text) +
-                  " that loads back unchanged; nothing was written");
-        } else {
-            error("cannot write the location file " + shown(path) +
-                  (report.code == CONF_NO_MEMORY ? " (not enough memory)" : ""));
-        }
+        say_save_failure("cannot write the location file " + shown(path));
         return false;
     }
     return true;
@@ -317,10 +311,10 @@ bool save(const std::vector<Location> &locations, const std::string &path) {
     return set_section_list(locations) && save_sections(static_cast<int>(locations.size()), path);
 }
 
-// What the writer makes of the file's locations, as text: loaded again
-// from the file's bytes (in time that grows with the file, where adding
-// the sections one by one grows each array one element at a time),
-// written beside the file and read back.
+// What the writer makes of the file's locations, as text, written to
+// memory: the locations loaded again from the file's bytes (in time that
+// grows with the file, where adding the sections one by one grows each
+// array one element at a time). False after saying why.
 bool writer_text(const LocationFile &file, std::string &text) {
     start_capture();
     int count = conf_load_buffer(file.bytes.data(), file.bytes.size(), file.path.c_str(),
@@ -330,15 +324,18 @@ bool writer_text(const LocationFile &file, std::string &text) {
         say_load_failure(file.path);
         return false;
     }
-    const Temporary written(temporary_path(file.path, written_start, written_end));
-    if (!save_sections(count, written.path)) {
+    char *data = nullptr;
+    size_t size = 0;
+    start_capture();
+    int saved = conf_save_buffer(&data, &size, location_table, CONF_SECTIONED, count);
+    end_capture();
+    release_codes(count);
+    const std::unique_ptr<char, void (*)(void *)> written(data, std::free);
+    if (saved != 0) {
+        say_save_failure("cannot compare " + shown(file.path) + " with what rewriting it writes");
         return false;
     }
-    whole_file::Outcome outcome;
-    if (!read_whole(written.path, text, outcome)) {
-        error("cannot read back " + shown(written.path) + ": " + read_fault(outcome));
-        return false;
-    }
+    text.assign(written.get(), size);
     return true;
 }
 
@@ -532,33 +529,6 @@ std::vector<bool> lines_kept(const Lines &old_lines, const Lines &new_lines) {
     return kept;
 }
 
-// Whether a line that loaded holds a comment after its text: a '#' outside
-// a quoted token (a token is quoted when it begins with a quote mark, at
-// the start of the line or after '[' or '=').
-bool has_trailing_comment(std::string_view line) {
-    bool token_start = true;
-    for (size_t i = 0; i < line.size(); ++i) {
-        char c = line[i];
-        if (c == ' ' || c == '\t') {
-            continue;
-        }
-        if (token_start && (c == '"' || c == '\'')) {
-            size_t close = line.find(c, i + 1);
-            if (close == std::string_view::npos) {
-                return false;
-            }
-            i = close;
-            token_start = false;
-            continue;
-        }
-        if (c == '#') {
-            return true;
-        }
-        token_start = c == '[' || c == '=';
-    }
-    return false;
-}
-
 // Says what rewriting the file would lose.
 void say_losses(const LocationFile &file, const std::string &written) {
     Lines old_lines = lines_of(file.bytes);
@@ -573,10 +543,11 @@ void say_losses(const LocationFile &file, const std::string &written) {
             continue;
         }
         const std::string_view line = old_lines[i];
-        size_t first = line.find_first_not_of(" \t");
+        const size_t first = line.find_first_not_of(" \t");
+        const size_t comment = conf_comment_start(line.data(), line.size());
         const char *what = first == std::string_view::npos ? "blank line"
-                           : line[first] == '#'            ? "comment"
-                           : has_trailing_comment(line)    ? "comment after the text"
+                           : comment == first              ? "comment"
+                           : comment < line.size()         ? "comment after the text"
                                                            : nullptr;
         if (what == nullptr) {
             ++other_form;
@@ -609,8 +580,9 @@ bool is_digit(char c) {
 bool read_location_file(const std::string &path, bool missing_is_empty, LocationFile &file) {
     file = LocationFile();
     file.path = path;
-    whole_file::Outcome outcome;
-    if (!read_whole(path, file.bytes, outcome)) {
+    const whole_file::Outcome outcome =
+        whole_file::read_file(path.c_str(), CONF_MAX_FILE_SIZE, file.bytes);
+    if (outcome.fault != whole_file::Fault::none) {
         if (outcome.fault == whole_file::Fault::cannot_open && outcome.error_number == ENOENT &&
             missing_is_empty) {
             return true;
@@ -756,7 +728,7 @@ int write_location_file(const LocationFile &file, const std::vector<Location> &l
     // The old file goes beside the new one under a temporary name first,
     // and becomes PATH.bak only once the new file has replaced it.
     const std::string backup = file.path + ".bak";
-    Temporary pending_backup(lossy ? temporary_path(file.path, backup_start, "") : "");
+    Temporary pending_backup(lossy ? pending_backup_path(file.path) : "");
     if (lossy && !backend_write_new_file(pending_backup.path, file.bytes, file.path, why)) {
         pending_backup.keep(); // nothing of it is there
         error("cannot keep the old location file: " + why + "; nothing was changed");

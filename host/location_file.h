@@ -2,8 +2,10 @@
 // and loaded from its bytes with the configuration library's loader into a
 // list of locations, and written back with its writer, never losing what
 // the user wrote without being told to (--force), and then keeping the old
-// file as location.ini.bak. Edits of one file are serialised by a lock
-// file beside it, location.ini.lock.
+// file as location.ini.bak. What rewriting would lose is found in memory:
+// an edit writes no file but the location file, its backup and the lock
+// file beside it, location.ini.lock, which serialises the edits of one
+// file.
 #ifndef TROVANEL_HOST_LOCATION_FILE_H
 #define TROVANEL_HOST_LOCATION_FILE_H
 

@@ -371,8 +371,8 @@ int stand_in_registry_load_file(const char *path, char *error, size_t error_size
             return -1;
         }
         const std::string source = path;
-        return load(source, reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(),
-                    error, error_size);
+        return load(source, whole_file::text_bytes(bytes.data(), bytes.size()), bytes.size(), error,
+                    error_size);
     } catch (...) {
         copy_message("out of memory while reading a registry file", error, error_size);
         return -1;
@@ -382,12 +382,12 @@ int stand_in_registry_load_file(const char *path, char *error, size_t error_size
 int stand_in_registry_load_text(const char *source_name, const void *data, size_t size, char *error,
                                 size_t error_size) {
     try {
-        if (data == nullptr && size != 0) {
+        const unsigned char *bytes = whole_file::text_bytes(data, size);
+        if (bytes == nullptr) {
             copy_message("no data", error, error_size);
             return -1;
         }
-        return load(source_name ? source_name : "registry",
-                    static_cast<const unsigned char *>(data), size, error, error_size);
+        return load(source_name ? source_name : "registry", bytes, size, error, error_size);
     } catch (...) {
         copy_message("out of memory while reading a registry file", error, error_size);
         return -1;

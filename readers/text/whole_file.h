@@ -1,6 +1,7 @@
 // Reading a whole file into memory, bounded, for the readers that parse a
 // file in one piece: the contact store, the registry file and the host's
-// location file. Header only, for both systems.
+// location file; and the one treatment of the bytes that such a reader is
+// handed from memory instead. Header only, for both systems.
 //
 // Only a regular file is read. What is not one (a FIFO, a device, a
 // folder, a socket) is refused at once, without reading or waiting: the
@@ -175,6 +176,18 @@ inline Outcome read_file(const char *path, std::size_t limit, std::string &bytes
         bytes.shrink_to_fit();
     }
     return outcome;
+}
+
+// The bytes of a text that a reader is handed from memory, `size` bytes at
+// `data`, for its parser: never null, so that the parser may hand them on
+// to memchr, memcmp and the like; null data with size 0 is the empty text.
+// Null data with a size is no text at all: null.
+inline const unsigned char *text_bytes(const void *data, std::size_t size) {
+    static const unsigned char empty_text = 0;
+    if (data == nullptr) {
+        return size == 0 ? &empty_text : nullptr;
+    }
+    return static_cast<const unsigned char *>(data);
 }
 
 // A size as people read it: "64 MiB", "1 GiB", or "1000 bytes" when it is

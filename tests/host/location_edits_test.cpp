@@ -2,8 +2,9 @@
 // at the same time lose nothing, an edit waits for another one a bounded
 // time, every reader refuses at once what is not a regular file of at most
 // the library's limit, the old file's permissions go with it into the
-// backup, a read-only file is left alone, what interrupted edits left is
-// removed, and running out of memory is a message.
+// backup, a read-only file is left alone, an edit creates no file beside
+// it but its backup and its lock, what interrupted edits left is removed,
+// and running out of memory is a message.
 #include "location_fixture.h"
 
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -216,6 +218,131 @@ TEST_F(LocationEdits, TheBackupKeepsThePermissionsAndReadOnlyIsRefused) {
         EXPECT_EQ(names_in(file.parent_path()),
                   (std::vector<std::string>{"location.ini", "location.ini.lock"}))
             << command;
+    }
+}
+
+// The quoted strings of an strace line's arguments, their escapes left as
+// they are.
+std::vector<std::string> quoted_in(const std::string &arguments) {
+    std::vector<std::string> texts;
+    for (size_t at = arguments.find('"'); at != std::string::npos;
+         at = arguments.find('"', at + 1)) {
+        std::string text;
+        for (++at; at < arguments.size() && arguments[at] != '"'; ++at) {
+            if (arguments[at] == '\\' && at + 1 < arguments.size()) {
+                text += arguments[at++];
+            }
+            text += arguments[at];
+        }
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+// The names of the files a run traced by strace (-f -e trace=%file)
+// created in folder: opened with O_CREAT, made by creat, mkdir, mknod,
+// link or symlink, or the new name of a rename.
+std::vector<std::string> created_in(const fs::path &trace, const fs::path &folder) {
+    const std::string prefix = folder.string() + "/";
+    std::vector<std::string> names;
+    std::ifstream lines(trace);
+    std::string line;
+    auto starts = [](const std::string &text, const char *start) {
+        return text.rfind(start, 0) == 0;
+    };
+    while (std::getline(lines, line)) {
+        const size_t call = line.find_first_not_of("0123456789 ");
+        const size_t open = line.find('(', call);
+        if (call == std::string::npos || open == std::string::npos) {
+            continue;
+        }
+        const std::string name = line.substr(call, open - call);
+        const std::string arguments = line.substr(open + 1);
+        const std::vector<std::string> paths = quoted_in(arguments);
+        if (paths.empty()) {
+            continue;
+        }
+        std::string made;
+        if (((name == "open" || name == "openat") &&
+             arguments.find("O_CREAT") != std::string::npos) ||
+            name == "creat" || starts(name, "mkdir") || starts(name, "mknod")) {
+            made = paths.front();
+        } else if (starts(name, "rename") || starts(name, "link") || starts(name, "symlink")) {
+            made = paths.back();
+        }
+        if (starts(made, prefix.c_str())) {
+            names.push_back(made.substr(prefix.size()));
+        }
+    }
+    return names;
+}
+
+// Whether name is the location file, its backup or its lock, or a
+// temporary file that becomes the file (the writer's location.ini.~PID.N)
+// or the backup (the host's location.ini.bak.~H, H twelve hex digits).
+bool is_the_file_its_backup_or_lock(const std::string &name) {
+    auto all = [](const std::string &text, const char *of) {
+        return !text.empty() && text.find_first_not_of(of) == std::string::npos;
+    };
+    const std::string writer = "location.ini.~";
+    const std::string backup = "location.ini.bak.~";
+    if (name.rfind(backup, 0) == 0) {
+        const std::string digits = name.substr(backup.size());
+        return digits.size() == 12 && all(digits, "0123456789abcdef");
+    }
+    if (name.rfind(writer, 0) == 0) {
+        const std::string rest = name.substr(writer.size());
+        const size_t dot = rest.find('.');
+        return dot != std::string::npos && all(rest.substr(0, dot), "0123456789") &&
+               all(rest.substr(dot + 1), "0123456789");
+    }
+    return name == "location.ini" || name == "location.ini.bak" || name == "location.ini.lock";
+}
+
+// An edit, refused or done, with or without --force, creates no file
+// beside the location file but the file itself, its backup, its lock and
+// the temporary files that become the file and the backup (the writer's
+// location.ini.~PID.N, the host's location.ini.bak.~H): what rewriting
+// would lose is found in memory.
+TEST_F(LocationEdits, AnEditCreatesNoFileButTheFileItsBackupAndItsLock) {
+    struct Case {
+        const char *what;
+        std::string text;
+        const char *options;
+        int status;
+        std::vector<std::string> after;
+    };
+    const std::string by_hand = "# private desks\n" + fixture;
+    const Case cases[] = {
+        {"in the writer's form", fixture, "", 0, {"location.ini", "location.ini.lock"}},
+        {"lossy, refused", by_hand, "", 2, {"location.ini", "location.ini.lock"}},
+        {"lossy, forced",
+         by_hand,
+         " --force",
+         0,
+         {"location.ini", "location.ini.bak", "location.ini.lock"}},
+    };
+    const fs::path folder = file.parent_path();
+    const fs::path trace = scratch / "trace";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(file.string() + ".bak");
+        fs::remove(file.string() + ".lock");
+        write_text(file, c.text);
+        // LeakSanitizer cannot run under ptrace: the traced run goes without
+        // it in the sanitizer build.
+        Outcome outcome = trovanel(
+            std::string("locations add Cabin --country 1 --area 2 --int 3 --nat 4") + c.options,
+            "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" " +
+                shell_quoted(TROVANEL_STRACE) + " -f -qq -o " + shell_quoted(trace) +
+                " -e trace=%file ");
+        EXPECT_EQ(outcome.status, c.status) << outcome.output;
+        const std::vector<std::string> created = created_in(trace, folder);
+        EXPECT_FALSE(created.empty()) << "the trace shows no file made in " << folder;
+        for (const std::string &name : created) {
+            EXPECT_TRUE(is_the_file_its_backup_or_lock(name)) << name;
+        }
+        EXPECT_EQ(names_in(folder), c.after);
     }
 }
 

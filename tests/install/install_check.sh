@@ -40,9 +40,10 @@ for file in "$prefix"/bin/trovanel "$libdir"/libtrovanel.so "$libdir"/libtrovane
 done
 
 echo "--- the library's symbols: the public interface and nothing else"
-public="conf_add_section conf_clear_sections conf_fetch conf_fetch_buffer conf_fetch_stream conf_load
-conf_load_buffer conf_load_stream conf_report_error conf_save conf_save_buffer conf_save_stream
-conf_section_index conf_section_name conf_set_error_handler conf_store section_count"
+public="conf_add_section conf_clear_sections conf_comment_start conf_fetch conf_fetch_buffer
+conf_fetch_stream conf_load conf_load_buffer conf_load_stream conf_report_error conf_save
+conf_save_buffer conf_save_stream conf_section_index conf_section_name conf_set_error_handler
+conf_store section_count"
 expected=$(echo $public | tr ' ' '\n' | sort)
 for library in "$libdir/libtrovanel_conf.a" "$libdir/libtrovanel_conf.so"; do
     # Every defined symbol that is not C++ (mangled) and not the C++

@@ -402,6 +402,11 @@ case_locations() {
         wait
     done
     [[ ! -s $WORK/pair.failed ]] || fail "edits at the same time failed: $(cat "$WORK/pair.failed")"
+    # The edits left nothing beside the file but its backup and its lock.
+    local beside
+    beside=$(cd "$(dirname "$file")" && ls -A | grep '^location\.ini' | tr '\n' ' ')
+    [[ $beside == "location.ini location.ini.bak location.ini.lock " ]] ||
+        fail "the edits left other files beside location.ini: $beside"
     for round in 1 2 3; do
         for name in "Desk A$round" "Desk B$round"; do
             grep -qxF "[\"$name\"]" "$file" || fail "the location $name was lost"

@@ -311,6 +311,20 @@ TEST_F(RegFile, UnreadableFileIsNamed) {
         << "a folder";
 }
 
+// Text in memory: null data of size 0 reads as the empty text (which is not
+// a registry file), null data with a size is refused; neither changes the
+// store.
+TEST_F(RegFile, NullTextIsTheEmptyTextOrRefused) {
+    ASSERT_EQ(stand_in_registry_set_dword(HKEY_LOCAL_MACHINE, L"Software\\Kept", L"v", 7),
+              ERROR_SUCCESS);
+    char error[256];
+    EXPECT_EQ(stand_in_registry_load_text("settings.reg", nullptr, 0, error, sizeof error), -1);
+    EXPECT_EQ(std::string(error), load_text("settings.reg", "").error);
+    EXPECT_EQ(stand_in_registry_load_text("settings.reg", nullptr, 4, error, sizeof error), -1);
+    EXPECT_EQ(std::string(error), "no data");
+    EXPECT_EQ(query_value(HKEY_LOCAL_MACHINE, L"Software\\Kept", L"v").data, dword_bytes(7));
+}
+
 TEST_F(RegFile, ErrorTextIsCutToTheBufferGiven) {
     const std::string bad = std::string(v5) + "[HKEY_NOWHERE]\r\n";
     // Exactly the sizes given, so that AddressSanitizer sees any write past them.

@@ -1,6 +1,6 @@
 // The bounded whole-file reader: a regular file of at most the limit is
 // read exactly; anything else is refused at once, before reading, and
-// leaves no bytes behind.
+// leaves no bytes behind. Bytes handed from memory are never null.
 #include "whole_file.h"
 
 #include <sys/stat.h>
@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -124,6 +125,19 @@ TEST_F(WholeFile, RefusesAtOnceWhatItMustNotRead) {
     whole_file::Outcome no_path = whole_file::read_file(nullptr, limit, bytes);
     EXPECT_EQ(no_path.fault, Fault::cannot_open);
     EXPECT_EQ(whole_file::read(nullptr, limit, bytes), ": cannot open: Invalid argument");
+}
+
+// Null data is the empty text when its size is 0, and no text with a
+// size; any other data is the caller's own.
+TEST(WholeFileTextBytes, AreNeverNullAndNullWithASizeIsNone) {
+    const char text[] = "abc";
+    EXPECT_EQ(whole_file::text_bytes(text, 3), reinterpret_cast<const unsigned char *>(text));
+    EXPECT_EQ(whole_file::text_bytes(text, 0), reinterpret_cast<const unsigned char *>(text));
+    const unsigned char *empty = whole_file::text_bytes(nullptr, 0);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(std::memchr(empty, 'a', 0), nullptr);
+    EXPECT_EQ(whole_file::text_bytes(nullptr, 1), nullptr);
+    EXPECT_EQ(whole_file::text_bytes(nullptr, 4096), nullptr);
 }
 
 TEST(WholeFileSizes, AreShownAsPeopleReadThem) {
