@@ -1,0 +1,54 @@
+// The bytes of a contacts file for a store that reads its cards only when
+// they are asked for, and so keeps the file for its own life. Each system
+// has its own: file_bytes_posix.cpp maps a regular file into memory (no
+// copy of it is made, and a card is copied out when it is read);
+// file_bytes_windows.cpp reads the file into memory. What cannot be mapped
+// is read into memory with whole_file::read, whose messages the failures
+// are. One thread uses an object at a time.
+#ifndef TROVANEL_READERS_CONTACTS_FILE_BYTES_H
+#define TROVANEL_READERS_CONTACTS_FILE_BYTES_H
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace contacts_internal {
+
+class FileBytes {
+  public:
+    FileBytes() = default;
+    FileBytes(const FileBytes &) = delete;
+    FileBytes &operator=(const FileBytes &) = delete;
+    ~FileBytes();
+
+    // Opens the file at path: "" when its bytes are there, else why not
+    // ("PATH: cannot open: REASON", "PATH: cannot read"). Called once.
+    std::string open(const char *path);
+
+    // The file's bytes as they were opened; read them only inside guarded.
+    std::string_view bytes() const { return bytes_; }
+
+    // Calls read(context), which may read bytes(), and gives true; false
+    // when the file was cut shorter under the mapping, so that a byte read
+    // faulted: read then stopped there. read must keep no object with a
+    // destructor of its own on its stack, since it is left without
+    // unwinding.
+    bool guarded(void (*read)(void *context), void *context) const;
+
+    // Copies size bytes from `at` into out; false when the file was changed
+    // or cut since it was opened (out is then left to be thrown away).
+    bool copy(std::size_t at, std::size_t size, std::string &out) const;
+
+  private:
+    std::string_view bytes_;
+    std::string read_; // the bytes when they were read rather than mapped
+    void *mapped_ = nullptr;
+    int descriptor_ = -1;
+    long long size_ = 0; // and the time of the last change, when opened
+    long long changed_seconds_ = 0;
+    long changed_nanoseconds_ = 0;
+};
+
+} // namespace contacts_internal
+
+#endif

@@ -1,0 +1,33 @@
+// The contacts file's bytes on Windows, see file_bytes.h: read into memory
+// with whole_file::read, so that nothing the file goes through later
+// reaches them.
+
+#include "file_bytes.h"
+#include "whole_file.h"
+
+#include <cstring>
+
+namespace contacts_internal {
+
+FileBytes::~FileBytes() = default;
+
+std::string FileBytes::open(const char *path) {
+    std::string why = whole_file::read(path, read_);
+    bytes_ = read_;
+    return why;
+}
+
+bool FileBytes::guarded(void (*read)(void *context), void *context) const {
+    read(context);
+    return true;
+}
+
+bool FileBytes::copy(std::size_t at, std::size_t size, std::string &out) const {
+    if (at > bytes_.size() || size > bytes_.size() - at) {
+        return false;
+    }
+    out.assign(bytes_.data() + at, size);
+    return true;
+}
+
+} // namespace contacts_internal
