@@ -8,16 +8,16 @@
 // ';' (BEGIN;X=1:VCARD). Such a line starts a physical line with 'B' or
 // 'b', or with a blank after an empty line (or at the start of the text),
 // where a blank starts no continuation. So the scan looks only at line
-// breaks followed by one of these bytes, sixteen bytes at a time where the
-// processor has SSE2, and reads the logical line only there.
+// breaks followed by one of these bytes, 32 or 16 bytes at a time where the
+// processor has AVX2 or SSE2, and reads the logical line only there.
 
 #include "contacts_internal.h"
 #include "vcard_lines.h"
 
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
 #endif
 
 namespace contacts_internal {
@@ -94,6 +94,17 @@ bool take_word(UnfoldedLine &line, int &c, const char *word) {
 // reader takes it: blanks, BEGIN, then blanks or ';' and anything up to
 // the first ':', then blanks, VCARD and blanks to its end.
 bool begins_card_here(std::string_view text, std::size_t at) {
+    // Most are written so, and end there.
+    const std::size_t end = at + 11;
+    if (text.compare(at, 11, "BEGIN:VCARD") == 0 && (end == text.size() || is_break(text[end]))) {
+        std::size_t after = end + 1;
+        if (end < text.size() && text[end] == '\r' && after < text.size() && text[after] == '\n') {
+            ++after;
+        }
+        if (after >= text.size() || !is_blank(text[after])) {
+            return true;
+        }
+    }
     UnfoldedLine line(text, at);
     int c = skip_blanks(line, line.next());
     if (!take_word(line, c, "BEGIN")) {
@@ -138,40 +149,92 @@ bool check_start(std::string_view text, std::size_t at, std::vector<std::size_t>
     return true;
 }
 
-// Calls check_start for each byte from `from` to the text's end that
-// follows a line break and may begin a card; false when a call was.
-bool scan_breaks(std::string_view text, std::size_t from, std::vector<std::size_t> &starts) {
+// Calls check_start for each hit in the mask of the 16 or 32 bytes from
+// `at`: bit i for the byte at + i + 1, which follows a break and may begin
+// a card. False when a call was.
+bool check_hits(std::string_view text, std::size_t at, unsigned hits,
+                std::vector<std::size_t> &starts) {
+    while (hits != 0) {
+        const auto bit = static_cast<std::size_t>(__builtin_ctz(hits));
+        hits &= hits - 1;
+        if (!check_start(text, at + bit + 1, starts)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// Thirty-two breaks and the bytes after them at once, where the processor
+// has AVX2; `at` ends where fewer than 33 bytes are left.
+__attribute__((target("avx2"))) bool scan_avx2(std::string_view text, std::size_t &at,
+                                               std::vector<std::size_t> &starts) {
     const char *bytes = text.data();
-    const std::size_t size = text.size();
-    std::size_t at = from;
+    const __m256i cr = _mm256_set1_epi8('\r');
+    const __m256i lf = _mm256_set1_epi8('\n');
+    const __m256i space = _mm256_set1_epi8(' ');
+    const __m256i tab = _mm256_set1_epi8('\t');
+    const __m256i lower_b = _mm256_set1_epi8('b');
+    const __m256i case_bit = _mm256_set1_epi8(0x20);
+    for (; at + 33 <= text.size(); at += 32) {
+        __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes + at));
+        __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes + at + 1));
+        __m256i breaks = _mm256_or_si256(_mm256_cmpeq_epi8(here, cr), _mm256_cmpeq_epi8(here, lf));
+        __m256i starts_like = _mm256_or_si256(
+            _mm256_cmpeq_epi8(_mm256_or_si256(next, case_bit), lower_b),
+            _mm256_or_si256(_mm256_cmpeq_epi8(next, space), _mm256_cmpeq_epi8(next, tab)));
+        auto hits =
+            static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(breaks, starts_like)));
+        if (hits != 0 && !check_hits(text, at, hits, starts)) {
+            return false;
+        }
+    }
+    return true;
+}
+#endif
+
 #if defined(__SSE2__)
-    // Sixteen breaks and the sixteen bytes after them at once.
+// The same sixteen bytes at a time; `at` ends where fewer than 17 are left.
+bool scan_sse2(std::string_view text, std::size_t &at, std::vector<std::size_t> &starts) {
+    const char *bytes = text.data();
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i space = _mm_set1_epi8(' ');
     const __m128i tab = _mm_set1_epi8('\t');
     const __m128i lower_b = _mm_set1_epi8('b');
     const __m128i case_bit = _mm_set1_epi8(0x20);
-    for (; at + 17 <= size; at += 16) {
+    for (; at + 17 <= text.size(); at += 16) {
         __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + at));
         __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + at + 1));
         __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(here, cr), _mm_cmpeq_epi8(here, lf));
-        __m128i starts_like = _mm_or_si128(
-            _mm_cmpeq_epi8(_mm_or_si128(next, case_bit), lower_b),
-            _mm_or_si128(_mm_cmpeq_epi8(next, space), _mm_cmpeq_epi8(next, tab)));
+        __m128i starts_like =
+            _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(next, case_bit), lower_b),
+                         _mm_or_si128(_mm_cmpeq_epi8(next, space), _mm_cmpeq_epi8(next, tab)));
         auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(breaks, starts_like)));
-        while (hits != 0) {
-            const auto bit = static_cast<std::size_t>(__builtin_ctz(hits));
-            hits &= hits - 1;
-            if (!check_start(text, at + bit + 1, starts)) {
-                return false;
-            }
+        if (hits != 0 && !check_hits(text, at, hits, starts)) {
+            return false;
         }
     }
+    return true;
+}
 #endif
-    for (; at + 1 < size; ++at) {
-        if (is_break(bytes[at]) && may_begin(bytes[at + 1]) &&
-            !check_start(text, at + 1, starts)) {
+
+// Calls check_start for each byte that follows a line break and may begin
+// a card, in order; false when a call was.
+bool scan_breaks(std::string_view text, std::vector<std::size_t> &starts) {
+    std::size_t at = 0;
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    if (__builtin_cpu_supports("avx2") && !scan_avx2(text, at, starts)) {
+        return false;
+    }
+#endif
+#if defined(__SSE2__)
+    if (!scan_sse2(text, at, starts)) {
+        return false;
+    }
+#endif
+    for (; at + 1 < text.size(); ++at) {
+        if (is_break(text[at]) && may_begin(text[at + 1]) && !check_start(text, at + 1, starts)) {
             return false;
         }
     }
@@ -192,7 +255,7 @@ CardScan find_card_starts(std::string_view text, std::vector<std::size_t> &start
     if (may_begin(text[0]) && !check_start(text, 0, starts)) {
         return CardScan::read_whole;
     }
-    if (!scan_breaks(text, 0, starts) || starts.empty()) {
+    if (!scan_breaks(text, starts) || starts.empty()) {
         return CardScan::read_whole;
     }
     // A logical line lies inside one stretch between card starts (or

@@ -1,7 +1,6 @@
 // The contacts file's bytes on POSIX systems, see file_bytes.h: a regular
-// file that is not empty is mapped read-only (with its pages brought in at
-// once where the system can, since the scan reads them all); anything else
-// is read with whole_file::read.
+// file that is not empty is mapped read-only; anything else is read with
+// whole_file::read.
 //
 // A mapped file that another program cuts shorter makes a read of the
 // bytes past its new end fault with SIGBUS. Every read of the mapping runs
@@ -59,11 +58,7 @@ std::string FileBytes::open(const char *path) {
     if (descriptor >= 0 && fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) &&
         info.st_size > 0 && static_cast<std::uintmax_t>(info.st_size) <= SIZE_MAX) {
         const auto size = static_cast<std::size_t>(info.st_size);
-        int flags = MAP_PRIVATE;
-#ifdef MAP_POPULATE
-        flags |= MAP_POPULATE;
-#endif
-        void *mapped = mmap(nullptr, size, PROT_READ, flags, descriptor, 0);
+        void *mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, descriptor, 0);
         if (mapped != MAP_FAILED) {
             mapped_ = mapped;
             bytes_ = std::string_view(static_cast<const char *>(mapped), size);

@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -83,15 +83,14 @@ Answers compare_with_load(const std::string &text, const std::string &path = "")
     };
     char error[512];
     fresh();
-    Answers loaded =
-        answers(stand_in_contacts_load_text("test.vcf", text.data(), text.size(), error,
-                                            sizeof error),
-                error);
+    Answers loaded = answers(
+        stand_in_contacts_load_text("test.vcf", text.data(), text.size(), error, sizeof error),
+        error);
     fresh();
     {
         SCOPED_TRACE("opened from memory");
-        expect_same(answers(stand_in_contacts_open_text("test.vcf", text.data(), text.size(),
-                                                        error, sizeof error),
+        expect_same(answers(stand_in_contacts_open_text("test.vcf", text.data(), text.size(), error,
+                                                        sizeof error),
                             error),
                     loaded);
     }
@@ -162,9 +161,11 @@ std::string lines(const std::vector<std::string> &text, const std::string &end) 
 }
 
 // Texts where what starts a card is easy to get wrong, each in every kind
-// of line end and followed by a plain card, so that the scan finds a card
-// to begin with (a text without one is read whole); a case names how many
-// identifiers the file has.
+// of line end, followed and then led by a plain card, so that the scan
+// finds a card to begin with (a text without one is read whole); a case
+// names how many identifiers the file has. Each again after a first line of
+// every length up to 70 bytes, so that every line start meets each way the
+// scan reads (32, 16 or one byte at a time, the last at the text's end).
 TEST_F(OpenedStore, CardsBeginWhereTheLoadBeginsThem) {
     struct Case {
         const char *what;
@@ -190,8 +191,9 @@ TEST_F(OpenedStore, CardsBeginWhereTheLoadBeginsThem) {
         {"a folded marker",
          {"BEG", " IN:VCARD", "N:A", "END:VCARD", "BEGIN:V", "\tCARD", "N:B", "END:VCARD"},
          2},
-        {"a marker folded over blank pieces",
-         {"BEGIN:VCARD", "  ", "\t", "N:A", "END:VCARD"},
+        {"a marker folded over blank pieces", {"BEGIN:VCARD", "  ", "\t", "N:A", "END:VCARD"}, 1},
+        {"a marker that goes on over a continuation is none",
+         {"BEGIN:VCARD", "N:A", "BEGIN:VCARD", " X-MORE:1", "END:VCARD"},
          1},
         {"a marker as a continuation is none",
          {"BEGIN:VCARD", "NOTE:x", " BEGIN:VCARD", "N:A", "END:VCARD"},
@@ -199,9 +201,7 @@ TEST_F(OpenedStore, CardsBeginWhereTheLoadBeginsThem) {
         {"a marker led by blanks after an empty line",
          {"BEGIN:VCARD", "N:A", "END:VCARD", "", "  BEGIN:VCARD", "N:B", "END:VCARD"},
          2},
-        {"a marker led by blanks at the start",
-         {" \tBEGIN:VCARD", "N:A", "END:VCARD"},
-         1},
+        {"a marker led by blanks at the start", {" \tBEGIN:VCARD", "N:A", "END:VCARD"}, 1},
         {"a marker led by a blank after an empty first line",
          {"", " BEGIN:VCARD", "N:A", "END:VCARD"},
          1},
@@ -212,8 +212,8 @@ TEST_F(OpenedStore, CardsBeginWhereTheLoadBeginsThem) {
          {"BEGIN:VCARD", "N:A", "BEGIN:VCARD", "N:B", "END:VCARD", "BEGIN:VCARD", "N:C"},
          3},
         {"a marker after a soft line break",
-         {"BEGIN:VCARD", "VERSION:2.1", "NOTE;ENCODING=QUOTED-PRINTABLE:a=", "BEGIN:VCARD",
-          "N:B", "END:VCARD"},
+         {"BEGIN:VCARD", "VERSION:2.1", "NOTE;ENCODING=QUOTED-PRINTABLE:a=", "BEGIN:VCARD", "N:B",
+          "END:VCARD"},
          2},
         {"text that only looks like a marker",
          {"BEGIN:VCARDS", "BEGIN:VCALENDAR", "BEGINS:VCARD", "B:VCARD", "BDAY:1", "BEGIN:VCARD",
@@ -223,16 +223,14 @@ TEST_F(OpenedStore, CardsBeginWhereTheLoadBeginsThem) {
          {"BEGIN:", " VCARD", "N:A", "END:VCARD"},
          1},
         {"text and END lines outside cards",
-         {"junk", "END:VCARD", "BEGIN:VCARD", "N:A", "END:VCARD", "more junk", "BEGIN:VCARD",
-          "N:B", "END:VCARD", "END:VCARD"},
+         {"junk", "END:VCARD", "BEGIN:VCARD", "N:A", "END:VCARD", "more junk", "BEGIN:VCARD", "N:B",
+          "END:VCARD", "END:VCARD"},
          2},
         {"damaged cards keep their identifiers",
          {"BEGIN:VCARD", "N:A", "END:VCARD", "BEGIN:VCARD", "no property", "END:VCARD",
           "BEGIN:VCARD", "TEL;TYPE=\"home:1", "END:VCARD", "BEGIN:VCARD", "N:D", "END:VCARD"},
          4},
-        {"the last card not closed",
-         {"BEGIN:VCARD", "N:A", "END:VCARD", "BEGIN:VCARD", "N:B"},
-         2},
+        {"the last card not closed", {"BEGIN:VCARD", "N:A", "END:VCARD", "BEGIN:VCARD", "N:B"}, 2},
     };
     struct End {
         const char *name;
@@ -244,16 +242,23 @@ TEST_F(OpenedStore, CardsBeginWhereTheLoadBeginsThem) {
     const std::vector<std::string> plain = {"BEGIN:VCARD", "N:Plain", "END:VCARD"};
     for (const Case &c : cases) {
         for (const End &end : ends) {
-            SCOPED_TRACE(std::string(c.what) + ", " + end.name);
-            const std::string text = lines(c.lines, end.bytes) + lines(plain, end.bytes);
-            Answers loaded = compare_with_load(text);
-            std::vector<size_t> starts;
-            EXPECT_EQ(contacts_internal::find_card_starts(text, starts),
-                      contacts_internal::CardScan::indexed);
-            EXPECT_EQ(starts.size(), loaded.last);
-            if (end.counted) {
-                EXPECT_EQ(loaded.result, 0) << loaded.error;
-                EXPECT_EQ(loaded.last, c.last + 1);
+            const std::string texts[] = {lines(c.lines, end.bytes) + lines(plain, end.bytes),
+                                         lines(plain, end.bytes) + lines(c.lines, end.bytes)};
+            for (size_t first = 0; first <= 141; ++first) {
+                SCOPED_TRACE(std::string(c.what) + ", " + end.name + ", first line of " +
+                             std::to_string(first % 71) + (first > 70 ? ", led by a card" : ""));
+                const std::string &text = texts[first / 71];
+                const std::string padded =
+                    first % 71 == 0 ? text : std::string(first % 71 - 1, 'x') + end.bytes + text;
+                Answers loaded = compare_with_load(padded);
+                std::vector<size_t> starts;
+                ASSERT_EQ(contacts_internal::find_card_starts(padded, starts),
+                          contacts_internal::CardScan::indexed);
+                ASSERT_EQ(starts.size(), loaded.last);
+                if (end.counted && first == 0) {
+                    EXPECT_EQ(loaded.result, 0) << loaded.error;
+                    EXPECT_EQ(loaded.last, c.last + 1);
+                }
             }
         }
     }
@@ -314,8 +319,8 @@ TEST_F(OpenedStore, LimitsOfTheWholeFile) {
         {"100,000 cards", [&] { return cards(100000); }, 0},
         {"100,001 cards", [&] { return cards(100001); }, -1},
         {"a card begun past the last", [&] { return cards(100000) + "BEGIN:VCARD\r\n"; }, -1},
-        {"a long line before the first card",
-         [&] { return "NOTE:" + long_value + "\r\n" + card; }, -1},
+        {"a long line before the first card", [&] { return "NOTE:" + long_value + "\r\n" + card; },
+         -1},
         {"a long line in the last card",
          [&] { return card + card + "NOTE:" + long_value + "\r\n"; }, -1},
         {"a long folded line in a card",
@@ -383,8 +388,8 @@ TEST_F(OpenedStore, AFailedOpenKeepsTheStoreAndAContactAddedReadsTheRest) {
 TEST_F(OpenedStore, AFileChangedAfterTheOpenGivesNoOtherCards) {
     std::string text;
     for (int i = 1; i <= 400; ++i) {
-        text += "BEGIN:VCARD\r\nN:Card" + std::to_string(i) + "\r\nNOTE:" +
-                std::string(100, 'n') + "\r\nEND:VCARD\r\n";
+        text += "BEGIN:VCARD\r\nN:Card" + std::to_string(i) + "\r\nNOTE:" + std::string(100, 'n') +
+                "\r\nEND:VCARD\r\n";
     }
     // The same size, every card moved by five bytes.
     std::string moved = text;
