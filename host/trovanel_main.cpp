@@ -36,7 +36,7 @@ std::string field(uint32_t id, ContactField f) {
 
 int list_contacts(const std::string &given) {
     std::string path;
-    if (!load_contacts(given, path)) {
+    if (!read_contacts(given, path, ContactsReading::every_card)) {
         return exit_setup;
     }
     for (uint32_t id = 1; id <= stand_in_contacts_last_id(); ++id) {
@@ -146,10 +146,11 @@ void add_run_options(CLI::App &command, RunRequest &request, bool &script_given,
 
 } // namespace
 
-// Reads the contacts file into the contact store; false after saying why.
-// A run reads it once: asked again for the same file (the choice of a
-// number, then the run), the store already holds it.
-bool host::load_contacts(const std::string &given, std::string &path) {
+// Reads the contacts file into the contact store, every card or each when
+// it is looked up; false after saying why. A run reads it once: asked
+// again for the same file (the choice of a number, then the run), the
+// store already holds it.
+bool host::read_contacts(const std::string &given, std::string &path, ContactsReading reading) {
     static std::string loaded;
     std::string why;
     if (!backend_contacts_file(given, path, why)) {
@@ -160,7 +161,10 @@ bool host::load_contacts(const std::string &given, std::string &path) {
         return true;
     }
     char message[512];
-    if (stand_in_contacts_load_file(path.c_str(), message, sizeof message) != 0) {
+    int (*read)(const char *, char *, size_t) = reading == ContactsReading::every_card
+                                                    ? stand_in_contacts_load_file
+                                                    : stand_in_contacts_open_file;
+    if (read(path.c_str(), message, sizeof message) != 0) {
         error(std::string("cannot read the contacts: ") + visible(message));
         return false;
     }
@@ -173,6 +177,10 @@ bool host::load_contacts(const std::string &given, std::string &path) {
     }
     loaded = path;
     return true;
+}
+
+bool host::load_contacts(const std::string &given, std::string &path) {
+    return read_contacts(given, path, ContactsReading::when_looked_up);
 }
 
 int main(int argc, char **argv) {
