@@ -53,7 +53,9 @@ FileBytes::~FileBytes() {
 }
 
 std::string FileBytes::open(const char *path) {
-    int descriptor = path != nullptr ? ::open(path, O_RDONLY | O_CLOEXEC) : -1;
+    // Not blocking on a FIFO, which is left to whole_file::read as any
+    // file that is not regular.
+    int descriptor = path != nullptr ? ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;
     struct stat info {};
     if (descriptor >= 0 && fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) &&
         info.st_size > 0 && static_cast<std::uintmax_t>(info.st_size) <= SIZE_MAX) {
