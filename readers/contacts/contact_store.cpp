@@ -42,7 +42,10 @@ Store &store() {
     return instance;
 }
 
-const Contact *opened_card(OpenedCards &cards, uint32_t object_id) {
+// The contact of an opened card, read on first use; null when it names
+// none, also when there is no memory to read it (it is tried again next
+// time).
+const Contact *opened_card(OpenedCards &cards, uint32_t object_id) try {
     if (object_id == 0 || object_id > cards.starts.size()) {
         return nullptr;
     }
@@ -61,6 +64,8 @@ const Contact *opened_card(OpenedCards &cards, uint32_t object_id) {
         found = cards.read.emplace(object_id, std::move(contact)).first;
     }
     return found->second ? &*found->second : nullptr;
+} catch (...) {
+    return nullptr;
 }
 
 const Contact *find(uint32_t object_id) {

@@ -3,6 +3,7 @@
 // file and on texts made to test where cards begin; the checks of the whole
 // file; and a file that changes while it is open.
 
+#include "allocation_failure.h"
 #include "contact_store.h"
 #include "contacts_control.h"
 #include "contacts_internal.h"
@@ -380,6 +381,29 @@ TEST_F(OpenedStore, AFailedOpenKeepsTheStoreAndAContactAddedReadsTheRest) {
     EXPECT_FALSE(stand_in_contacts_exists(2));
     EXPECT_STREQ(stand_in_contacts_field(3, CONTACT_FIELD_LAST_NAME), "Three");
     EXPECT_STREQ(stand_in_contacts_field(4, CONTACT_FIELD_FIRST_NAME), "Kept");
+}
+
+// A card that cannot be read for want of memory names no contact, and is
+// read when it is looked up again.
+TEST_F(OpenedStore, ALookupWithoutMemoryFindsNothingAndTheNextOneReads) {
+    const std::string text = "BEGIN:VCARD\r\nN:Only;One\r\nTEL;TYPE=HOME:111\r\nEND:VCARD\r\n";
+    char error[256];
+    for (long failing = 1;; ++failing) {
+        SCOPED_TRACE("allocation " + std::to_string(failing));
+        ASSERT_EQ(
+            stand_in_contacts_open_text("t.vcf", text.data(), text.size(), error, sizeof error), 0);
+        fail_allocation = failing;
+        const int exists = stand_in_contacts_exists(1);
+        const bool failed = fail_allocation == 0;
+        fail_allocation = 0;
+        if (!failed) {
+            EXPECT_EQ(exists, 1);
+            break;
+        }
+        EXPECT_EQ(exists, 0);
+        EXPECT_STREQ(stand_in_contacts_field(1, CONTACT_FIELD_HOME), "111");
+        ASSERT_LT(failing, 1000);
+    }
 }
 
 // A file rewritten or cut after it was opened: its cards not yet read name
