@@ -149,15 +149,17 @@ void add_run_options(CLI::App &command, RunRequest &request, bool &script_given,
 // Reads the contacts file into the contact store, every card or each when
 // it is looked up; false after saying why. A run reads it once: asked
 // again for the same file (the choice of a number, then the run), the
-// store already holds it.
+// store already holds it, read as asked or whole.
 bool host::read_contacts(const std::string &given, std::string &path, ContactsReading reading) {
     static std::string loaded;
+    static ContactsReading loaded_reading = ContactsReading::when_looked_up;
     std::string why;
     if (!backend_contacts_file(given, path, why)) {
         error(why);
         return false;
     }
-    if (!loaded.empty() && loaded == path) {
+    if (!loaded.empty() && loaded == path &&
+        (loaded_reading == reading || loaded_reading == ContactsReading::every_card)) {
         return true;
     }
     char message[512];
@@ -176,6 +178,7 @@ bool host::read_contacts(const std::string &given, std::string &path, ContactsRe
         return false;
     }
     loaded = path;
+    loaded_reading = reading;
     return true;
 }
 
