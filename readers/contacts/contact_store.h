@@ -60,9 +60,12 @@ int stand_in_contacts_load_text(const char *source_name, const void *data, size_
  * BEGIN:VCARD at all) are made here, and a file that needs reading whole
  * to tell them (past a limit, a stretch between two cards longer than a
  * line may be, no card) is read whole. No warnings are made unless the
- * file was read whole. A card of a file that was changed or cut since it
- * was opened names no contact. Time and memory of the open grow with the
- * file at the speed of reading memory; a lookup reads one card.
+ * file was read whole. The file stays open until the store next changes;
+ * a card first looked up after the file was changed (its size or time of
+ * change) or cut, or whose bytes no longer begin a card, names no contact,
+ * and so does one that there is no memory to read (it is read at the next
+ * lookup). Time and memory of the open grow with the file at the speed of
+ * reading memory; a lookup reads one card.
  *
  * The same for a file's bytes in memory (stand_in_contacts_open_text),
  * which are copied. */
