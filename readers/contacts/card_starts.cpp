@@ -165,10 +165,10 @@ bool check_hits(std::string_view text, std::size_t at, unsigned hits,
 }
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-// Thirty-two breaks and the bytes after them at once, where the processor
-// has AVX2; `at` ends where fewer than 33 bytes are left.
+// Thirty-two breaks before `to` and the bytes after them at once, where
+// the processor has AVX2; `at` ends where fewer than 32 are left.
 __attribute__((target("avx2"))) bool scan_avx2(std::string_view text, std::size_t &at,
-                                               std::vector<std::size_t> &starts) {
+                                               std::size_t to, std::vector<std::size_t> &starts) {
     const char *bytes = text.data();
     const __m256i cr = _mm256_set1_epi8('\r');
     const __m256i lf = _mm256_set1_epi8('\n');
@@ -176,7 +176,7 @@ __attribute__((target("avx2"))) bool scan_avx2(std::string_view text, std::size_
     const __m256i tab = _mm256_set1_epi8('\t');
     const __m256i lower_b = _mm256_set1_epi8('b');
     const __m256i case_bit = _mm256_set1_epi8(0x20);
-    for (; at + 33 <= text.size(); at += 32) {
+    for (; at + 32 <= to; at += 32) {
         __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes + at));
         __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes + at + 1));
         __m256i breaks = _mm256_or_si256(_mm256_cmpeq_epi8(here, cr), _mm256_cmpeq_epi8(here, lf));
@@ -194,8 +194,9 @@ __attribute__((target("avx2"))) bool scan_avx2(std::string_view text, std::size_
 #endif
 
 #if defined(__SSE2__)
-// The same sixteen bytes at a time; `at` ends where fewer than 17 are left.
-bool scan_sse2(std::string_view text, std::size_t &at, std::vector<std::size_t> &starts) {
+// The same sixteen bytes at a time; `at` ends where fewer than 16 are left.
+bool scan_sse2(std::string_view text, std::size_t &at, std::size_t to,
+               std::vector<std::size_t> &starts) {
     const char *bytes = text.data();
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
@@ -203,7 +204,7 @@ bool scan_sse2(std::string_view text, std::size_t &at, std::vector<std::size_t> 
     const __m128i tab = _mm_set1_epi8('\t');
     const __m128i lower_b = _mm_set1_epi8('b');
     const __m128i case_bit = _mm_set1_epi8(0x20);
-    for (; at + 17 <= text.size(); at += 16) {
+    for (; at + 16 <= to; at += 16) {
         __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + at));
         __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + at + 1));
         __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(here, cr), _mm_cmpeq_epi8(here, lf));
@@ -219,21 +220,23 @@ bool scan_sse2(std::string_view text, std::size_t &at, std::vector<std::size_t> 
 }
 #endif
 
-// Calls check_start for each byte that follows a line break and may begin
-// a card, in order; false when a call was.
-bool scan_breaks(std::string_view text, std::vector<std::size_t> &starts) {
-    std::size_t at = 0;
+// Calls check_start for each byte that follows a line break at `from` to
+// `to` (before the text's last byte) and may begin a card, in order; false
+// when a call was.
+bool scan_breaks(std::string_view text, std::size_t from, std::size_t to,
+                 std::vector<std::size_t> &starts) {
+    std::size_t at = from;
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-    if (__builtin_cpu_supports("avx2") && !scan_avx2(text, at, starts)) {
+    if (__builtin_cpu_supports("avx2") && !scan_avx2(text, at, to, starts)) {
         return false;
     }
 #endif
 #if defined(__SSE2__)
-    if (!scan_sse2(text, at, starts)) {
+    if (!scan_sse2(text, at, to, starts)) {
         return false;
     }
 #endif
-    for (; at + 1 < text.size(); ++at) {
+    for (; at < to; ++at) {
         if (is_break(text[at]) && may_begin(text[at + 1]) && !check_start(text, at + 1, starts)) {
             return false;
         }
@@ -247,16 +250,40 @@ bool begins_card(std::string_view text) {
     return begins_card_here(text, 0);
 }
 
-CardScan find_card_starts(std::string_view text, std::vector<std::size_t> &starts) {
+// Part `part` of `parts` holds the line starts from size * part / parts.
+std::size_t part_start(std::size_t size, std::size_t part, std::size_t parts) {
+    return static_cast<std::size_t>(static_cast<unsigned long long>(size) * part / parts);
+}
+
+bool find_card_starts_in_part(std::string_view text, std::size_t part, std::size_t parts,
+                              std::vector<std::size_t> &starts) {
     starts.clear();
-    if (text.empty()) {
+    const std::size_t from = part_start(text.size(), part, parts);
+    const std::size_t to = part_start(text.size(), part + 1, parts);
+    if (from >= to) {
+        return true;
+    }
+    if (from == 0 && may_begin(text[0]) && !check_start(text, 0, starts)) {
+        return false;
+    }
+    // The breaks just before the part's line starts.
+    return scan_breaks(text, from == 0 ? 0 : from - 1, to - 1, starts);
+}
+
+CardScan join_card_starts(std::string_view text, std::vector<std::vector<std::size_t>> &parts,
+                          std::vector<std::size_t> &starts) {
+    starts.clear();
+    std::size_t count = 0;
+    for (const std::vector<std::size_t> &part : parts) {
+        count += part.size();
+    }
+    if (count == 0 || count > vcard_max_cards) {
         return CardScan::read_whole;
     }
-    if (may_begin(text[0]) && !check_start(text, 0, starts)) {
-        return CardScan::read_whole;
-    }
-    if (!scan_breaks(text, starts) || starts.empty()) {
-        return CardScan::read_whole;
+    starts.reserve(count);
+    for (std::vector<std::size_t> &part : parts) {
+        starts.insert(starts.end(), part.begin(), part.end());
+        std::vector<std::size_t>().swap(part);
     }
     // A logical line lies inside one stretch between card starts (or
     // before the first, or after the last), so only a stretch longer than
@@ -270,6 +297,14 @@ CardScan find_card_starts(std::string_view text, std::vector<std::size_t> &start
         from = to;
     }
     return CardScan::indexed;
+}
+
+CardScan find_card_starts(std::string_view text, std::vector<std::size_t> &starts) {
+    std::vector<std::vector<std::size_t>> parts(1);
+    if (!find_card_starts_in_part(text, 0, 1, parts[0])) {
+        return CardScan::read_whole;
+    }
+    return join_card_starts(text, parts, starts);
 }
 
 } // namespace contacts_internal

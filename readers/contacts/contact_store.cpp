@@ -99,15 +99,19 @@ int load(const std::string &source, const unsigned char *data, size_t size, char
     return 0;
 }
 
+// The scan for card starts, in parts that may run at once.
 struct Scan {
     std::string_view text;
-    std::vector<size_t> *starts;
-    CardScan result;
+    std::vector<std::vector<size_t>> found; // per part
+    std::vector<char> past_limit;           // per part
 };
 
-void scan_cards(void *context) {
+void scan_part(void *context, size_t part) {
     Scan &scan = *static_cast<Scan *>(context);
-    scan.result = contacts_internal::find_card_starts(scan.text, *scan.starts);
+    if (!contacts_internal::find_card_starts_in_part(scan.text, part, scan.found.size(),
+                                                     scan.found[part])) {
+        scan.past_limit[part] = 1;
+    }
 }
 
 // Opens the cards of bytes, the file's (cards.file) or the caller's, of
@@ -127,19 +131,28 @@ int open_cards(std::unique_ptr<OpenedCards> cards, std::string_view bytes, char 
     } else if (!converted) {
         c.text_at = static_cast<size_t>(c.text.data() - bytes.data());
     }
-    Scan scan{c.text, &c.starts, CardScan::read_whole};
+    const bool in_file = c.file != nullptr && !converted;
+    const size_t parts = in_file ? c.file->parts() : 1;
+    Scan scan{c.text, std::vector<std::vector<size_t>>(parts), std::vector<char>(parts, 0)};
     bool scanned = true;
-    if (c.file != nullptr && !converted) {
-        scanned = c.file->guarded(scan_cards, &scan);
+    if (in_file) {
+        scanned = c.file->guarded(parts, scan_part, &scan);
     } else {
-        scan_cards(&scan);
+        scan_part(&scan, 0);
     }
     if (!scanned) {
         copy_message(c.source + ": cannot read: the file was cut short while it was read", error,
                      error_size);
         return -1;
     }
-    if (scan.result == CardScan::read_whole) {
+    bool past_limit = false;
+    for (char part : scan.past_limit) {
+        past_limit = past_limit || part != 0;
+    }
+    const CardScan result = past_limit
+                                ? CardScan::read_whole
+                                : contacts_internal::join_card_starts(c.text, scan.found, c.starts);
+    if (result == CardScan::read_whole) {
         std::string copy;
         if (c.file != nullptr) {
             if (!c.file->copy(0, bytes.size(), copy)) {

@@ -56,6 +56,16 @@ enum class CardScan {
 // read_vcards then tells what it holds or why it is refused.
 CardScan find_card_starts(std::string_view text, std::vector<std::size_t> &starts);
 
+// find_card_starts in parts that can run at once: each part of `parts`
+// finds the starts of the cards that begin in its share of the text's bytes
+// (false when they are more than vcard_max_cards: the text is then read
+// whole); join_card_starts joins them in order (emptying them) and tells
+// what find_card_starts tells.
+bool find_card_starts_in_part(std::string_view text, std::size_t part, std::size_t parts,
+                              std::vector<std::size_t> &starts);
+CardScan join_card_starts(std::string_view text, std::vector<std::vector<std::size_t>> &parts,
+                          std::vector<std::size_t> &starts);
+
 // Whether the text's first logical line is one that find_card_starts
 // takes for the start of a card.
 bool begins_card(std::string_view text);

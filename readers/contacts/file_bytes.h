@@ -4,7 +4,7 @@
 // copy of it is made, and a card is copied out when it is read);
 // file_bytes_windows.cpp reads the file into memory. What cannot be mapped
 // is read into memory with whole_file::read, whose messages the failures
-// are. One thread uses an object at a time.
+// are. One thread uses an object at a time (guarded runs its own).
 #ifndef TROVANEL_READERS_CONTACTS_FILE_BYTES_H
 #define TROVANEL_READERS_CONTACTS_FILE_BYTES_H
 
@@ -28,12 +28,18 @@ class FileBytes {
     // The file's bytes as they were opened; read them only inside guarded.
     std::string_view bytes() const { return bytes_; }
 
-    // Calls read(context), which may read bytes(), and gives true; false
-    // when the file was cut shorter under the mapping, so that a byte read
-    // faulted: read then stopped there. read must keep no object with a
-    // destructor of its own on its stack, since it is left without
-    // unwinding.
-    bool guarded(void (*read)(void *context), void *context) const;
+    // Calls read(context, part), which may read bytes(), for each part
+    // from 0 to parts - 1, all at once on threads of their own where the
+    // system has them, and gives true; false when the file was cut shorter
+    // under the mapping, so that a byte read faulted: that part's read
+    // stopped there. read must keep no object with a destructor of its own
+    // on its stack, since it is left without unwinding.
+    bool guarded(std::size_t parts, void (*read)(void *context, std::size_t part),
+                 void *context) const;
+
+    // How many parts a read of all the bytes is best cut into for guarded:
+    // 1 where more would not be faster.
+    std::size_t parts() const;
 
     // Copies size bytes from `at` into out; false when the file was changed
     // or cut since it was opened (out is then left to be thrown away).

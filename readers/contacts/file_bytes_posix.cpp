@@ -1,13 +1,16 @@
 // The contacts file's bytes on POSIX systems, see file_bytes.h: a regular
 // file that is not empty is mapped read-only; anything else is read with
-// whole_file::read.
+// whole_file::read. A read of a large mapping is cut into parts that run on
+// threads of their own: the system's work of bringing in the pages, more
+// than the reading itself, then goes on at once on several processors.
 //
 // A mapped file that another program cuts shorter makes a read of the
 // bytes past its new end fault with SIGBUS. Every read of the mapping runs
-// inside guarded, whose handler jumps back out of it; a card is copied
-// out of the mapping only while the file's size and time of change are
-// those it was opened with, so that a card is never read from a file that
-// was rewritten in place.
+// inside guarded, whose handler jumps back out of the read that faulted
+// (each part's thread has a jump of its own); a card is copied out of the
+// mapping only while the file's size and time of change are those it was
+// opened with, so that a card is never read from a file that was rewritten
+// in place.
 
 #include "file_bytes.h"
 #include "whole_file.h"
@@ -19,9 +22,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <thread>
+#include <vector>
 
 namespace contacts_internal {
 
@@ -79,25 +86,79 @@ std::string FileBytes::open(const char *path) {
     return why;
 }
 
-bool FileBytes::guarded(void (*read)(void *context), void *context) const {
+namespace {
+
+// The bytes of a part, at least, and the most parts.
+const std::size_t part_bytes = std::size_t{8} << 20;
+const unsigned most_parts = 6;
+
+struct PartRead {
+    void (*read)(void *context, std::size_t part);
+    void *context;
+    std::size_t part;
+    bool faulted;
+};
+
+// One part's read, on the thread that runs it.
+void read_part(PartRead &run) {
+    sigjmp_buf jump;
+    if (sigsetjmp(jump, 1) != 0) {
+        guard_jump = nullptr;
+        run.faulted = true;
+        return;
+    }
+    guard_jump = &jump;
+    run.read(run.context, run.part);
+    guard_jump = nullptr;
+}
+
+} // namespace
+
+std::size_t FileBytes::parts() const {
+    const unsigned processors = std::thread::hardware_concurrency();
+    std::size_t parts = mapped_ != nullptr ? bytes_.size() / part_bytes : 0;
+    parts = std::min<std::size_t>(parts, std::min(most_parts, processors));
+    return std::max<std::size_t>(parts, 1);
+}
+
+bool FileBytes::guarded(std::size_t parts, void (*read)(void *context, std::size_t part),
+                        void *context) const {
     if (mapped_ == nullptr) {
-        read(context);
+        for (std::size_t part = 0; part < parts; ++part) {
+            read(context, part);
+        }
         return true;
+    }
+    std::vector<PartRead> runs;
+    std::vector<std::thread> threads;
+    runs.reserve(parts);
+    threads.reserve(parts);
+    for (std::size_t part = 0; part < parts; ++part) {
+        runs.push_back(PartRead{read, context, part, false});
     }
     struct sigaction action {};
     action.sa_handler = on_bus_error;
     sigemptyset(&action.sa_mask);
     sigaction(SIGBUS, &action, &bus_before);
-    sigjmp_buf jump;
-    if (sigsetjmp(jump, 1) != 0) {
-        guard_jump = nullptr;
-        sigaction(SIGBUS, &bus_before, nullptr);
-        return false;
+    for (std::size_t part = 1; part < parts; ++part) {
+        try {
+            threads.emplace_back(read_part, std::ref(runs[part]));
+        } catch (...) {
+            read_part(runs[part]); // no thread to be had: here
+        }
     }
-    guard_jump = &jump;
-    read(context);
-    guard_jump = nullptr;
+    if (parts > 0) {
+        read_part(runs[0]);
+    }
+    for (std::thread &thread : threads) {
+        thread.join();
+    }
     sigaction(SIGBUS, &bus_before, nullptr);
+    for (const PartRead &run : runs) {
+        if (run.faulted) {
+            return false;
+        }
+    }
     return true;
 }
 
@@ -109,7 +170,7 @@ struct Copy {
     std::size_t size;
 };
 
-void copy_bytes(void *context) {
+void copy_bytes(void *context, std::size_t) {
     const Copy &copy = *static_cast<const Copy *>(context);
     std::memcpy(copy.to, copy.from, copy.size);
 }
@@ -132,7 +193,7 @@ bool FileBytes::copy(std::size_t at, std::size_t size, std::string &out) const {
         return false;
     }
     Copy job{bytes_.data() + at, &out[0], size};
-    return guarded(copy_bytes, &job);
+    return guarded(1, copy_bytes, &job);
 }
 
 } // namespace contacts_internal

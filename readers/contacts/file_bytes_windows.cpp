@@ -17,9 +17,16 @@ std::string FileBytes::open(const char *path) {
     return why;
 }
 
-bool FileBytes::guarded(void (*read)(void *context), void *context) const {
-    read(context);
+bool FileBytes::guarded(std::size_t parts, void (*read)(void *context, std::size_t part),
+                        void *context) const {
+    for (std::size_t part = 0; part < parts; ++part) {
+        read(context, part);
+    }
     return true;
+}
+
+std::size_t FileBytes::parts() const {
+    return 1;
 }
 
 bool FileBytes::copy(std::size_t at, std::size_t size, std::string &out) const {

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -256,6 +257,18 @@ TEST_F(OpenedStore, CardsBeginWhereTheLoadBeginsThem) {
                 ASSERT_EQ(contacts_internal::find_card_starts(padded, starts),
                           contacts_internal::CardScan::indexed);
                 ASSERT_EQ(starts.size(), loaded.last);
+                // Cut into parts, wherever the cuts fall, the same starts.
+                for (size_t parts = 2; parts <= 5; ++parts) {
+                    std::vector<std::vector<size_t>> found(parts);
+                    for (size_t part = 0; part < parts; ++part) {
+                        ASSERT_TRUE(contacts_internal::find_card_starts_in_part(padded, part, parts,
+                                                                                found[part]));
+                    }
+                    std::vector<size_t> joined;
+                    ASSERT_EQ(contacts_internal::join_card_starts(padded, found, joined),
+                              contacts_internal::CardScan::indexed);
+                    ASSERT_EQ(joined, starts) << parts << " parts";
+                }
                 if (end.counted && first == 0) {
                     EXPECT_EQ(loaded.result, 0) << loaded.error;
                     EXPECT_EQ(loaded.last, c.last + 1);
@@ -341,6 +354,43 @@ TEST_F(OpenedStore, LimitsOfTheWholeFile) {
         Answers loaded = compare_with_load(c.text());
         EXPECT_EQ(loaded.result, c.result) << loaded.error;
     }
+    // Scanned in parts of which none is past the limit, the parts together
+    // are.
+    for (int count : {100000, 100001}) {
+        const std::string text = cards(count);
+        std::vector<std::vector<size_t>> found(2);
+        for (size_t part = 0; part < 2; ++part) {
+            ASSERT_TRUE(contacts_internal::find_card_starts_in_part(text, part, 2, found[part]));
+        }
+        std::vector<size_t> joined;
+        EXPECT_EQ(contacts_internal::join_card_starts(text, found, joined),
+                  count == 100000 ? contacts_internal::CardScan::indexed
+                                  : contacts_internal::CardScan::read_whole)
+            << count;
+    }
+}
+
+// A file large enough to be scanned in parts at once (where the machine
+// has more than one processor), its cards of every kind of beginning.
+TEST_F(OpenedStore, ALargeFileScannedInPartsGivesWhatTheLoadGives) {
+    const std::string kinds = read_bytes(std::string(TROVANEL_TEST_DATA) +
+                                         "/../../fuzz/corpus/vcard/card_boundaries.vcf");
+    const std::string note = "BEGIN:VCARD\r\nN:Long;Note\r\nNOTE:" + std::string(6000, 'n') +
+                             "\r\nTEL;TYPE=HOME:1\r\nEND:VCARD\r\n";
+    std::string text;
+    while (text.size() < (17u << 20)) {
+        text += kinds + note;
+    }
+    const std::string path = temp_path("large.vcf");
+    write_file(path, text);
+    contacts_internal::FileBytes file;
+    ASSERT_EQ(file.open(path.c_str()), "");
+    if (std::thread::hardware_concurrency() > 1) {
+        EXPECT_GT(file.parts(), 1u);
+    }
+    Answers loaded = compare_with_load(text, path);
+    EXPECT_EQ(loaded.result, 0) << loaded.error;
+    EXPECT_GT(loaded.last, 20000u);
 }
 
 TEST_F(OpenedStore, NoWarningsAndCardsReadWhenLookedUp) {
@@ -447,7 +497,8 @@ TEST_F(OpenedStore, AFileChangedAfterTheOpenGivesNoOtherCards) {
 }
 
 // The mapping's own guard: a read past the end of a file cut under it
-// faults, and the guard gives false instead of the fault.
+// faults, and the guard gives false instead of the fault, in whichever of
+// the parts that run at once it faults.
 TEST(FileBytes, AReadPastACutEndIsCaught) {
     const std::string path = temp_path("cut.vcf");
     const std::string bytes(3 * 65536, 'x');
@@ -458,21 +509,21 @@ TEST(FileBytes, AReadPastACutEndIsCaught) {
     ASSERT_EQ(truncate(path.c_str(), 10), 0);
     struct Read {
         const contacts_internal::FileBytes *file;
-        char last;
-    } read{&file, 0};
-    auto read_last = [](void *context) {
+        char seen[3];
+    } read{&file, {0, 0, 0}};
+    // Part p reads the first byte of the p-th 64 KiB: past the end but for
+    // the first.
+    auto read_part = [](void *context, size_t part) {
         Read &r = *static_cast<Read *>(context);
-        r.last = r.file->bytes().back();
-        r.file = nullptr;
+        r.seen[part] = r.file->bytes()[part * 65536];
     };
-    EXPECT_FALSE(file.guarded(read_last, &read));
-    EXPECT_NE(read.file, nullptr) << "the read stopped at the fault";
-    auto read_first = [](void *context) {
-        Read &r = *static_cast<Read *>(context);
-        r.last = r.file->bytes().front();
-    };
-    EXPECT_TRUE(file.guarded(read_first, &read));
-    EXPECT_EQ(read.last, 'x');
+    EXPECT_FALSE(file.guarded(3, read_part, &read));
+    EXPECT_EQ(read.seen[0], 'x');
+    EXPECT_EQ(read.seen[1], 0) << "the read stopped at the fault";
+    EXPECT_EQ(read.seen[2], 0) << "the read stopped at the fault";
+    read.seen[0] = 0;
+    EXPECT_TRUE(file.guarded(1, read_part, &read)) << "the guard is ready again";
+    EXPECT_EQ(read.seen[0], 'x');
     std::string out;
     EXPECT_FALSE(file.copy(0, 5, out)) << "the file changed since it was opened";
 }
