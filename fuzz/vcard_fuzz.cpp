@@ -5,9 +5,11 @@
 // a heap block of exactly its size, one of several sizes down to none).
 // The store opened on the same bytes (which reads a card when it is looked
 // up) gives the same result, message, identifiers and contacts, field by
-// field, as the load (which reads them all).
+// field, as the load (which reads them all); its scan for card starts, cut
+// into parts as a large file's is, finds what the whole scan finds.
 #include "contact_store.h"
 #include "contacts_control.h"
+#include "contacts_internal.h"
 #include "fuzz_support.h"
 
 #include <array>
@@ -126,6 +128,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(opened == result, "the open's result is not the load's");
     FUZZ_CHECK(error == nullptr || loaded_error == error, "the open's message is not the load's");
     FUZZ_CHECK(answers() == loaded, "the open's contacts are not the load's");
+
+    using contacts_internal::CardScan;
+    std::string converted;
+    std::string_view text;
+    std::string why;
+    if (contacts_internal::vcard_text("fuzz.vcf",
+                                      std::string_view(reinterpret_cast<const char *>(data), size),
+                                      converted, text, why)) {
+        std::vector<std::size_t> whole;
+        const CardScan scan = contacts_internal::find_card_starts(text, whole);
+        const std::size_t parts = 2 + size % 4;
+        std::vector<std::vector<std::size_t>> found(parts);
+        bool past_limit = false;
+        for (std::size_t part = 0; part < parts; ++part) {
+            past_limit =
+                !contacts_internal::find_card_starts_in_part(text, part, parts, found[part]) ||
+                past_limit;
+        }
+        std::vector<std::size_t> joined;
+        const CardScan in_parts = past_limit
+                                      ? CardScan::read_whole
+                                      : contacts_internal::join_card_starts(text, found, joined);
+        FUZZ_CHECK(in_parts == scan && (scan == CardScan::read_whole || joined == whole),
+                   "the scan in parts is not the whole scan");
+    }
     std::free(error);
     return 0;
 }
