@@ -39,7 +39,14 @@ std::string utf8_of(const std::wstring &text);
 
 // Reads the contacts file (the one given, or the back-end's default) into
 // the contact store, with its warnings on standard error; false after
-// saying why it cannot be used (also when it holds no card).
+// saying why it cannot be used (also when it holds no card). A dial looks
+// up one contact: when_looked_up reads a card the first time it is, after
+// the checks of the whole file (stand_in_contacts_open_file), and so makes
+// no warnings of the cards it does not read; every_card reads them all.
+enum class ContactsReading { every_card, when_looked_up };
+bool read_contacts(const std::string &given, std::string &path, ContactsReading reading);
+
+// read_contacts for a dial: when_looked_up.
 bool load_contacts(const std::string &given, std::string &path);
 
 } // namespace host

@@ -36,7 +36,7 @@ std::string field(uint32_t id, ContactField f) {
 
 int list_contacts(const std::string &given) {
     std::string path;
-    if (!load_contacts(given, path)) {
+    if (!read_contacts(given, path, ContactsReading::every_card)) {
         return exit_setup;
     }
     for (uint32_t id = 1; id <= stand_in_contacts_last_id(); ++id) {
@@ -134,21 +134,27 @@ void add_run_options(CLI::App &command, RunRequest &request, bool &script_given,
 
 } // namespace
 
-// Reads the contacts file into the contact store; false after saying why.
-// A run reads it once: asked again for the same file (the choice of a
-// number, then the run), the store already holds it.
-bool host::load_contacts(const std::string &given, std::string &path) {
+// Reads the contacts file into the contact store, every card or each when
+// it is looked up; false after saying why. A run reads it once: asked
+// again for the same file (the choice of a number, then the run), the
+// store already holds it, read as asked or whole.
+bool host::read_contacts(const std::string &given, std::string &path, ContactsReading reading) {
     static std::string loaded;
+    static ContactsReading loaded_reading = ContactsReading::when_looked_up;
     std::string why;
     if (!backend_contacts_file(given, path, why)) {
         error(why);
         return false;
     }
-    if (!loaded.empty() && loaded == path) {
+    if (!loaded.empty() && loaded == path &&
+        (loaded_reading == reading || loaded_reading == ContactsReading::every_card)) {
         return true;
     }
     char message[512];
-    if (stand_in_contacts_load_file(path.c_str(), message, sizeof message) != 0) {
+    int (*read)(const char *, char *, size_t) = reading == ContactsReading::every_card
+                                                    ? stand_in_contacts_load_file
+                                                    : stand_in_contacts_open_file;
+    if (read(path.c_str(), message, sizeof message) != 0) {
         error(std::string("cannot read the contacts: ") + visible(message));
         return false;
     }
@@ -160,7 +166,12 @@ bool host::load_contacts(const std::string &given, std::string &path) {
         return false;
     }
     loaded = path;
+    loaded_reading = reading;
     return true;
+}
+
+bool host::load_contacts(const std::string &given, std::string &path) {
+    return read_contacts(given, path, ContactsReading::when_looked_up);
 }
 
 namespace {

@@ -1,14 +1,19 @@
 // bench_host_start: the built host program from its process start to its
-// first tone, with an address book of 10,000 contacts (a vCard of about
-// 4.5 MB) and a location file of 100 locations, against `cat` reading the
-// same two files in the same run; and the host on a vCard ten times as
-// large, for its reading speed and its peak memory against the file.
+// first tone, with address books of one contact, 10,000 contacts (a vCard
+// of about 4.5 MB) and 100,000 contacts (ten times as large), and a
+// location file of 100 locations, against `cat` reading the files in the
+// same run; and the reading of every card: the contact store's load
+// (stand_in_contacts_load_file, in a process of this program's own with
+// --read) on the two large vCards, for the full reading speed and its peak
+// memory against the file, and `trovanel contacts`, which reads and lists
+// every card.
 //
-// The host dials with --location and --number, so no dialog waits, on an
-// ALSA device of this bench's own configuration: the file plugin over the
-// null device, writing into a FIFO that this program reads. The first
-// sample bytes that arrive there are the first tone. The null device does
-// not pace the samples, so the rest of the dial does not wait either.
+// The host dials the last contact of each vCard with --location and
+// --number, so no dialog waits, on an ALSA device of this bench's own
+// configuration: the file plugin over the null device, writing into a
+// FIFO that this program reads. The first sample bytes that arrive there
+// are the first tone. The null device does not pace the samples, so the
+// rest of the dial does not wait either.
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -16,6 +21,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "contact_store.h"
 
 #include <algorithm>
 #include <chrono>
@@ -169,6 +176,10 @@ const char *met(bool yes) {
 } // namespace
 
 int main(int argc, char **argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--read") == 0) {
+        char message[512];
+        return stand_in_contacts_load_file(argv[2], message, sizeof message) == 0 ? 0 : 1;
+    }
     int count = 15;
     std::string host;
     for (int i = 1; i < argc; ++i) {
@@ -177,7 +188,8 @@ int main(int argc, char **argv) {
         } else if (std::strcmp(argv[i], "--host") == 0 && i + 1 < argc) {
             host = argv[++i];
         } else {
-            std::printf("usage: bench_host_start --host PATH_OF_TROVANEL [--count N]\n");
+            std::printf("usage: bench_host_start --host PATH_OF_TROVANEL [--count N]\n"
+                        "       bench_host_start --read VCARD (one load of the contact store)\n");
             return std::strcmp(argv[i], "--help") == 0 ? 0 : 2;
         }
     }
@@ -196,8 +208,10 @@ int main(int argc, char **argv) {
         << "Windows Registry Editor Version "
            "5.00\n\n[HKEY_LOCAL_MACHINE\\Software\\Apps\\Trovanel]\n"
            "\"installdir\"=\"\\\\Program Files\\\\Trovanel\"\n\"tonedelay\"=dword:00000050\n";
+    fs::path one = folder / "contacts_1.vcf";
     fs::path small = folder / "contacts_10000.vcf";
     fs::path large = folder / "contacts_100000.vcf";
+    write_contacts(one, 1);
     write_contacts(small, 10000);
     write_contacts(large, 100000);
     fs::path fifo = folder / "tone.fifo";
@@ -210,65 +224,112 @@ int main(int argc, char **argv) {
                           << "\" format raw }\npcm.null { type null }\n";
     std::vector<std::string> environment = {"ALSA_CONFIG_PATH=" + config.string(),
                                             "XDG_CACHE_HOME=" + (folder / "cache").string()};
-    auto dial = [&](const fs::path &contacts) {
+    auto dial = [&](const fs::path &contacts, const char *last) {
         // The last contact's Work number from the last location.
-        return std::vector<std::string>{
-            host,           "dial",          "10000",          "--contacts", contacts.string(),
-            "--device",     device.string(), "--audio-device", "fifo",       "--location",
-            "Location 100", "--number",      "Work",           "-q"};
+        return std::vector<std::string>{host,
+                                        "dial",
+                                        last,
+                                        "--contacts",
+                                        contacts.string(),
+                                        "--device",
+                                        device.string(),
+                                        "--audio-device",
+                                        "fifo",
+                                        "--location",
+                                        "Location 100",
+                                        "--number",
+                                        "Work",
+                                        "-q"};
+    };
+    auto list = [&](const fs::path &contacts) {
+        return std::vector<std::string>{host, "contacts", "--contacts", contacts.string()};
+    };
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    auto load = [&](const fs::path &contacts) {
+        return std::vector<std::string>{self, "--read", contacts.string()};
     };
     const std::vector<std::string> cat_small = {"/bin/cat", small.string(), locations.string()};
     const std::vector<std::string> cat_large = {"/bin/cat", large.string()};
 
     // A first dial writes the tone files into the cache; it is not timed.
-    if (!run(dial(small), environment, fifo.string()).ok) {
+    if (!run(dial(one, "1"), environment, fifo.string()).ok) {
         std::fprintf(stderr, "bench_host_start: the host did not dial (%s)\n", host.c_str());
         return 1;
     }
-    std::vector<double> tone_small, cat_small_s, tone_large, cat_large_s;
-    long peak_large_kb = 0;
+    std::vector<double> tone_one, tone_small, cat_small_s, tone_large, cat_large_s, load_small_s,
+        load_large_s, list_small_s, list_large_s;
+    long peak_dial_kb = 0;
+    long peak_load_kb = 0;
+    long peak_list_kb = 0;
     for (int i = 0; i < count; ++i) {
-        Run r = run(dial(small), environment, fifo.string());
+        Run o = run(dial(one, "1"), environment, fifo.string());
+        Run r = run(dial(small, "10000"), environment, fifo.string());
         Run c = run(cat_small, {}, "");
-        Run l = run(dial(large), environment, fifo.string());
+        Run l = run(dial(large, "100000"), environment, fifo.string());
         Run cl = run(cat_large, {}, "");
-        if (!r.ok || !c.ok || !l.ok || !cl.ok) {
+        Run ds = run(load(small), {}, "");
+        Run dl = run(load(large), {}, "");
+        Run ls = run(list(small), {}, "");
+        Run ll = run(list(large), {}, "");
+        if (!o.ok || !r.ok || !c.ok || !l.ok || !cl.ok || !ds.ok || !dl.ok || !ls.ok || !ll.ok) {
             std::fprintf(stderr, "bench_host_start: a run failed\n");
             return 1;
         }
+        tone_one.push_back(o.first_tone_s);
         tone_small.push_back(r.first_tone_s);
         cat_small_s.push_back(c.total_s);
         tone_large.push_back(l.first_tone_s);
         cat_large_s.push_back(cl.total_s);
-        peak_large_kb = std::max(peak_large_kb, l.peak_kb);
+        load_small_s.push_back(ds.total_s);
+        load_large_s.push_back(dl.total_s);
+        list_small_s.push_back(ls.total_s);
+        list_large_s.push_back(ll.total_s);
+        peak_dial_kb = std::max(peak_dial_kb, l.peak_kb);
+        peak_load_kb = std::max(peak_load_kb, dl.peak_kb);
+        peak_list_kb = std::max(peak_list_kb, ll.peak_kb);
     }
-    double small_mb = static_cast<double>(fs::file_size(small) + fs::file_size(locations)) / 1e6;
+    double small_mb = static_cast<double>(fs::file_size(small)) / 1e6;
     double large_mb = static_cast<double>(fs::file_size(large)) / 1e6;
+    double first_one = minimum(tone_one);
     double first = minimum(tone_small);
+    double first_large = minimum(tone_large);
     double cat = minimum(cat_small_s);
-    // The reading speed: the large file's bytes over the extra time that
-    // they cost the host to its first tone beyond the small file's.
-    double extra = minimum(tone_large) - first;
+    // The full reading speed: the large vCard's extra bytes over the extra
+    // time that they cost the store's load beyond the 10,000 contacts.
+    double extra = minimum(load_large_s) - minimum(load_small_s);
     double speed = extra > 0 ? (large_mb - small_mb) / extra : 0;
-    double peak_ratio = static_cast<double>(peak_large_kb) * 1024 / (large_mb * 1e6);
+    double peak_ratio = static_cast<double>(peak_load_kb) * 1024 / (large_mb * 1e6);
+    double ratio_small = first / first_one;
+    double ratio_large = first_large / first_one;
     std::printf("%d runs each, interleaved; milliseconds\n", count);
     std::printf("%-58s %8s %8s\n", "", "min", "median");
-    std::printf("%-58s %8.2f %8.2f\n", "process start to the first tone, 10,000 contacts (4.5 MB)",
-                first * 1e3, median(tone_small) * 1e3);
-    std::printf("%-58s %8.2f %8.2f\n", "cat of the vCard and the location file", cat * 1e3,
-                median(cat_small_s) * 1e3);
-    std::printf("%-58s %8.2f %8.2f\n", "process start to the first tone, 100,000 contacts",
-                minimum(tone_large) * 1e3, median(tone_large) * 1e3);
-    std::printf("%-58s %8.2f %8.2f\n", "cat of that vCard", minimum(cat_large_s) * 1e3,
-                median(cat_large_s) * 1e3);
-    std::printf("vCard of 100,000 contacts: %.1f MB, peak memory of the host %.1f MB\n", large_mb,
-                static_cast<double>(peak_large_kb) / 1024);
+    auto row = [](const char *what, const std::vector<double> &values) {
+        std::printf("%-58s %8.2f %8.2f\n", what, minimum(values) * 1e3, median(values) * 1e3);
+    };
+    row("process start to the first tone, 1 contact", tone_one);
+    row("process start to the first tone, 10,000 contacts (4.5 MB)", tone_small);
+    row("cat of that vCard and the location file", cat_small_s);
+    row("process start to the first tone, 100,000 contacts", tone_large);
+    row("cat of that vCard", cat_large_s);
+    row("the store's load of every card, 10,000 contacts", load_small_s);
+    row("the store's load of every card, 100,000 contacts", load_large_s);
+    row("trovanel contacts, 10,000 contacts", list_small_s);
+    row("trovanel contacts, 100,000 contacts", list_large_s);
+    std::printf("vCard of 100,000 contacts: %.1f MB; peak memory: the dial %.1f MB, the load "
+                "%.1f MB, trovanel contacts %.1f MB\n",
+                large_mb, static_cast<double>(peak_dial_kb) / 1024,
+                static_cast<double>(peak_load_kb) / 1024, static_cast<double>(peak_list_kb) / 1024);
+    std::printf("goal: first tone, 10,000 contacts, within 2x of 1 contact: %.2fx: %s\n",
+                ratio_small, met(ratio_small <= 2));
+    std::printf("goal: first tone, 100,000 contacts, within 3x of 1 contact: %.2fx: %s\n",
+                ratio_large, met(ratio_large <= 3));
     std::printf("goal: first tone under 100 ms: %.1f ms: %s\n", first * 1e3, met(first < 0.1));
     std::printf("goal: first tone within 3x of cat: %.2fx: %s\n", first / cat,
                 met(first <= 3 * cat));
-    std::printf("goal: the vCard read at least 50 MB/s: %.0f MB/s: %s\n", speed, met(speed >= 50));
-    std::printf("goal: peak memory at most 4x the vCard: %.2fx: %s\n", peak_ratio,
-                met(peak_ratio <= 4));
+    std::printf("goal: every card read at least 200 MB/s: %.0f MB/s: %s\n", speed,
+                met(speed >= 200));
+    std::printf("goal: peak memory of reading every card at most 3x the vCard: %.2fx: %s\n",
+                peak_ratio, met(peak_ratio <= 3));
     std::error_code ignored;
     fs::remove_all(folder, ignored);
     return 0;

@@ -56,6 +56,28 @@ int stand_in_contacts_load_file(const char *path, char *error, size_t error_size
 int stand_in_contacts_load_text(const char *source_name, const void *data, size_t size, char *error,
                                 size_t error_size);
 
+/* The same store as stand_in_contacts_load_file, for a caller that looks
+ * up few contacts (a dial): the file is kept (mapped into memory where the
+ * system can, else read into it) and scanned for where its cards begin,
+ * and a card is read the first time it is looked up. Identifiers,
+ * contacts, skipped cards, limits, results and errors are those of
+ * stand_in_contacts_load_file: the checks of the whole file (the limits, no
+ * BEGIN:VCARD at all) are made here, and a file that needs reading whole
+ * to tell them (past a limit, a stretch between two cards longer than a
+ * line may be, no card) is read whole. No warnings are made unless the
+ * file was read whole. The file stays open until the store next changes;
+ * a card first looked up after the file was changed (its size or time of
+ * change) or cut, or whose bytes no longer begin a card, names no contact,
+ * and so does one that there is no memory to read (it is read at the next
+ * lookup). Time and memory of the open grow with the file at the speed of
+ * reading memory; a lookup reads one card.
+ *
+ * The same for a file's bytes in memory (stand_in_contacts_open_text),
+ * which are copied. */
+int stand_in_contacts_open_file(const char *path, char *error, size_t error_size);
+int stand_in_contacts_open_text(const char *source_name, const void *data, size_t size, char *error,
+                                size_t error_size);
+
 /* Empties the store and its warnings. */
 void stand_in_contacts_clear(void);
 

@@ -47,8 +47,6 @@ namespace {
 
 // More warnings than this are counted, not kept.
 const size_t warning_limit = 100;
-// The most cards a file may have.
-const size_t vcard_max_cards = 100000;
 
 enum class Version { V21, V30, V40 };
 
@@ -855,11 +853,10 @@ class Reader {
 
 } // namespace
 
-bool read_vcards(const std::string &source, const unsigned char *data, std::size_t size, Book &book,
-                 std::string &error) {
+bool vcard_text(const std::string &source, std::string_view bytes, std::string &converted,
+                std::string_view &text, std::string &error) {
     // Read where it lies: only UTF-16 text is converted into a copy.
-    std::string_view text(reinterpret_cast<const char *>(data), size);
-    std::string converted;
+    text = bytes;
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
         text.remove_prefix(3);
     } else if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0) {
@@ -871,8 +868,32 @@ bool read_vcards(const std::string &source, const unsigned char *data, std::size
         }
         text = converted;
     }
+    return true;
+}
+
+bool read_vcards(const std::string &source, const unsigned char *data, std::size_t size, Book &book,
+                 std::string &error) {
+    std::string converted;
+    std::string_view text;
+    if (!vcard_text(source, std::string_view(reinterpret_cast<const char *>(data), size), converted,
+                    text, error)) {
+        return false;
+    }
     Reader reader(source, book);
     return reader.read(text, error);
+}
+
+std::optional<Contact> read_card(const std::string &source, std::string_view card) {
+    if (!begins_card(card)) {
+        return std::nullopt;
+    }
+    Book book;
+    std::string error;
+    Reader reader(source, book);
+    if (!reader.read(card, error) || book.positions.size() != 1) {
+        return std::nullopt;
+    }
+    return std::move(book.positions[0]);
 }
 
 } // namespace contacts_internal

@@ -379,6 +379,56 @@ TEST_F(Host, ControlCharactersOfContactsAreShownNotSent) {
     EXPECT_NE(listed.output.find("[\\x1b[2JWipe]"), std::string::npos) << listed.output;
 }
 
+// A dial reads the card it dials and checks the file's limits over the
+// whole file; trovanel contacts reads every card and warns of the damaged
+// ones. Both refuse a file past the limits with the same message.
+TEST_F(Host, ADialReadsItsCardAndTheListingReadsThemAll) {
+    const fs::path cards = device / "cards.vcf";
+    write_text(cards, "BEGIN:VCARD\r\nN:One;A\r\nTEL;TYPE=HOME:111\r\nEND:VCARD\r\n"
+                      "BEGIN:VCARD\r\nN:Two;B\r\nno property\r\nEND:VCARD\r\n"
+                      "BEGIN:VCARD\r\nN:Three;C\r\nTEL;TYPE=WORK:333\r\nEND:VCARD\r\n");
+    std::string most;
+    for (int i = 0; i < 100001; ++i) {
+        most += "BEGIN:VCARD\r\nN:Many\r\nEND:VCARD\r\n";
+    }
+    const fs::path many = device / "many.vcf";
+    write_text(many, most);
+    const std::string past_limit = "cannot read the contacts: " + many.string() +
+                                   ":300001: more than the 100000 cards a file may have";
+    const std::string skipped = "warning: " + cards.string() +
+                                ":7: card 2 (from line 5) skipped: not a property line (no ':')";
+    struct Case {
+        std::string arguments;
+        int status;
+        std::vector<std::string> says;
+        bool warns;
+    };
+    const std::string dial = "dial --device " + shell_quoted(device) +
+                             " --audio-device null --record " + shell_quoted(recording) +
+                             " --contacts ";
+    const Case cases[] = {
+        {dial + shell_quoted(cards) + " 3 --script 'press 2'", 0, {"cancelled"}, false},
+        {dial + shell_quoted(cards) + " 2 --script 'box ok'",
+         1,
+         {"box \"Trovanel\": Unable to lookup contact -> ok"},
+         false},
+        {"contacts --contacts " + shell_quoted(cards),
+         0,
+         {skipped, "  1  One, A", "  3  Three, C", "Work   333"},
+         true},
+        {dial + shell_quoted(many) + " 1 --script 'press 2'", 3, {past_limit}, false},
+        {"contacts --contacts " + shell_quoted(many), 3, {past_limit}, false},
+    };
+    for (const Case &c : cases) {
+        Outcome outcome = run(shell_quoted(TROVANEL_HOST) + " " + c.arguments);
+        EXPECT_EQ(outcome.status, c.status) << c.arguments << "\n" << outcome.output;
+        expect_lines_in_order(outcome.output, c.says, c.arguments);
+        EXPECT_EQ(outcome.output.find("warning:") != std::string::npos, c.warns)
+            << c.arguments << "\n"
+            << outcome.output;
+    }
+}
+
 TEST_F(Host, HelpAndContacts) {
     for (const char *command :
          {"--help", "dial --help", "contacts --help", "command --help", "tones --help"}) {

@@ -3,8 +3,9 @@
 // and string release at the slots that the contacts command calls, and
 // contact items with the nine string property reads at theirs. Contacts
 // come from a vCard file read by the same contact store as on Linux; the
-// file is read at each log-on, so a changed file is seen by the next
-// command. Strings are BSTRs, released through the application object.
+// file is opened at each log-on, so a changed file is seen by the next
+// command, and a card is read when it is looked up. Strings are BSTRs, released through the
+// application object.
 //
 // The file: the one named by the environment variable TROVANEL_CONTACTS,
 // else contacts.vcf beside this DLL.
@@ -145,8 +146,10 @@ HRESULT STDMETHODCALLTYPE logon(void *self, LONG) {
         fprintf(stderr, "trovanel contacts: the contacts file's name does not fit\n");
         return E_FAIL;
     }
+    // The caller looks up few contacts (the command one): each card is read
+    // when it is looked up.
     char error[512];
-    if (stand_in_contacts_load_file(path, error, sizeof error) != 0) {
+    if (stand_in_contacts_open_file(path, error, sizeof error) != 0) {
         fprintf(stderr, "trovanel contacts: %s\n", error);
         return E_FAIL;
     }
