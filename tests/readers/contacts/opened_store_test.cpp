@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -420,6 +421,21 @@ TEST_F(OpenedStore, AFailedOpenKeepsTheStoreAndAContactAddedReadsTheRest) {
     EXPECT_EQ(stand_in_contacts_open_file(TROVANEL_TEST_DATA, error, sizeof error), -1)
         << "a folder";
     EXPECT_EQ(stand_in_contacts_open_text("t.vcf", nullptr, 3, error, sizeof error), -1);
+    // A FIFO is refused at once, without waiting for a writer, and a file
+    // past the limit before anything is mapped or read, as the load
+    // refuses them.
+    const fs::path folder = fs::path(testing::TempDir()) / ("opened_" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const std::string fifo = (folder / "fifo.vcf").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(stand_in_contacts_open_file(fifo.c_str(), error, sizeof error), -1);
+    EXPECT_EQ(std::string(error), fifo + ": it is a FIFO, not a regular file");
+    const std::string large = (folder / "large.vcf").string();
+    { std::ofstream(large) << "BEGIN:VCARD\r\nN:One\r\nEND:VCARD\r\n"; }
+    fs::resize_file(large, STAND_IN_CONTACTS_MAX_FILE_SIZE + 1);
+    EXPECT_EQ(stand_in_contacts_open_file(large.c_str(), error, sizeof error), -1);
+    EXPECT_EQ(std::string(error), large + ": it is larger than the 256 MiB such a file may have");
+    fs::remove_all(folder);
     EXPECT_STREQ(stand_in_contacts_field(1, CONTACT_FIELD_FIRST_NAME), "Kept");
 
     const std::string text = "BEGIN:VCARD\r\nN:One\r\nEND:VCARD\r\nBEGIN:VCARD\r\nEND\r\n"
