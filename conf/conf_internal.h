@@ -129,6 +129,10 @@ ConfError store_value_token(const ConfParam *table, const char *name, const char
  * one element count per table entry and lets the arrays grow
  * geometrically during one load; without it they grow by one element. */
 ConfError grow_section_arrays(const ConfParam *table, int *counter, size_t *capacity);
+/* Returns the elements of `section` in the table's per-section arrays to
+ * what grow_section_arrays made them, releasing the texts and lists stored
+ * into them since. */
+void clear_section_values(const ConfParam *table, int section);
 /* Number of entries before PARAM_END. */
 size_t conf_table_length(const ConfParam *table);
 
@@ -152,26 +156,43 @@ void conf_install_sections(char **names, int count, int capacity, NameArena *are
  * case (the list came from a load, which refuses a repeated name), 0 when
  * they may be (a name was added since). */
 int conf_section_names_distinct(void);
+/* The names of the section list, by section number. */
+const char *const *conf_section_names(void);
 
-/* --- a set of names compared without regard to case ------------------- */
-typedef struct NameSlot {
-    const char *name; /* null: empty */
-    size_t hash;      /* of the lower-cased name; compared before the name */
-} NameSlot;
-typedef struct NameSet {
-    NameSlot *slots;
-    size_t capacity; /* a power of two, or 0 */
-    size_t used;
-} NameSet;
-/* Adds `name` (not copied) unless an equal one is there. Returns CONF_OK,
- * CONF_SECTION_IN_USE when an equal name was there, or CONF_NO_MEMORY. */
-ConfError name_set_add(NameSet *set, const char *name);
-/* The same in steps, for a caller that has other work to do meanwhile: the
- * name's hash, a hint to bring its slot into the cache, and the adding. */
-size_t name_set_hash(const char *name);
-void name_set_prefetch(const NameSet *set, size_t hash);
-ConfError name_set_add_hashed(NameSet *set, const char *name, size_t hash);
-void name_set_free(NameSet *set);
+/* --- a repeated name in a list, without regard to case ---------------- */
+/* The check of a list of names that grows one name at a time, each told
+ * apart from all the earlier ones as it comes, at a cost per name that
+ * stays flat however long the list grows (names.cpp says how). The names
+ * stay the caller's: the check reads them by number from the caller's
+ * array. Zero-initialised before its first use; released with
+ * name_check_free. */
+typedef struct NameCheck {
+    uint64_t *hashes;  /* by name number */
+    uint32_t *earlier; /* by name number below `chained`: the number plus one
+                        * of the name before it in its chain; 0: none */
+    size_t count;      /* names added */
+    size_t capacity;   /* of both arrays */
+    uint64_t *filter;  /* filter_words words, a power of two (0: none yet) */
+    uint32_t *latest;  /* by filter word: the number plus one of the latest
+                        * name below `chained` in its chain; 0: none */
+    size_t filter_words;
+    size_t chained; /* names in the chains */
+} NameCheck;
+/* The hash of the `length` bytes at name that name_check_add takes: the
+ * same for names equal but for case. */
+uint64_t name_check_hash(const char *name, size_t length);
+/* Makes room for the next name, so that adding it allocates nothing:
+ * CONF_OK or CONF_NO_MEMORY (nothing changes). */
+ConfError name_check_reserve(NameCheck *check);
+/* A hint to bring what adding the next name, of this hash, reads into the
+ * cache; after name_check_reserve, the hint holds until it is added. */
+void name_check_prefetch(const NameCheck *check, uint64_t hash);
+/* Adds names[check->count], of the given hash: CONF_OK; CONF_SECTION_IN_USE
+ * when an earlier name equals it (it is not added); CONF_NO_MEMORY (nothing
+ * changes). `names` holds every name added so far, by number; it may move
+ * between calls. */
+ConfError name_check_add(NameCheck *check, const char *const *names, uint64_t hash);
+void name_check_free(NameCheck *check);
 
 /* --- lines and tokens --------------------------------------------------- */
 const char *skip_blanks(const char *text);
@@ -356,7 +377,16 @@ typedef struct SectionLoad {
     NameArena arena;
     int names_capacity;
     size_t *array_capacity; /* per table entry */
-    NameSet seen;
+    /* The names checked for a repeat. The check of a header's name is
+     * finished at the next header, when what it reads has had time to
+     * reach the cache, or earlier when the load stops before then. Until
+     * then the header is `unchecked`, its line and text held. */
+    NameCheck seen;
+    bool unchecked; /* the current section's header */
+    uint64_t unchecked_hash;
+    int64_t unchecked_line;
+    char *unchecked_text;
+    size_t unchecked_room;
 } SectionLoad;
 
 ConfError read_block(ConfReader *reader, const char *name, const ConfParam *table, int layout,

@@ -149,14 +149,15 @@ int validate(const char *path, const ConfParam *table, ConfLayout layout, int co
     // Names that a load installed are known to differ; only names added
     // since need the set.
     bool check_repeats = conf_section_names_distinct() == 0;
-    NameSet seen = {nullptr, 0, 0};
+    NameCheck seen = {};
     for (int i = 0; i < sections; ++i) {
         const char *name = conf_section_name(i);
         ConfError added = unwritable_text(name) ? CONF_INTERNAL_ERROR
-                          : check_repeats       ? name_set_add(&seen, name)
+                          : check_repeats       ? name_check_add(&seen, conf_section_names(),
+                                                                 name_check_hash(name, strlen(name)))
                                                 : CONF_OK;
         if (added != CONF_OK) {
-            name_set_free(&seen);
+            name_check_free(&seen);
             if (added == CONF_NO_MEMORY) {
                 conf_report(CONF_NO_MEMORY, path, 0, nullptr);
                 return -1;
@@ -164,7 +165,7 @@ int validate(const char *path, const ConfParam *table, ConfLayout layout, int co
             return refuse(path, name);
         }
     }
-    name_set_free(&seen);
+    name_check_free(&seen);
 
     for (const ConfParam *entry = table; entry->type != PARAM_END; ++entry) {
         if (!conf_valid_type(entry->type)) {
