@@ -129,10 +129,11 @@ ConfError store_value_token(const ConfParam *table, const char *name, const char
  * one element count per table entry and lets the arrays grow
  * geometrically during one load; without it they grow by one element. */
 ConfError grow_section_arrays(const ConfParam *table, int *counter, size_t *capacity);
-/* Returns the elements of `section` in the table's per-section arrays to
- * what grow_section_arrays made them, releasing the texts and lists stored
- * into them since. */
-void clear_section_values(const ConfParam *table, int section);
+/* Undoes what a load stored into sections `first` to `last` of the table's
+ * per-section arrays, whose elements all exist: the texts and lists are
+ * released, section `first` is as grow_section_arrays made it and the later
+ * ones are zero, as spare elements are. */
+void undo_sections(const ConfParam *table, int first, int last);
 /* Number of entries before PARAM_END. */
 size_t conf_table_length(const ConfParam *table);
 
@@ -160,38 +161,27 @@ int conf_section_names_distinct(void);
 const char *const *conf_section_names(void);
 
 /* --- a repeated name in a list, without regard to case ---------------- */
-/* The check of a list of names that grows one name at a time, each told
- * apart from all the earlier ones as it comes, at a cost per name that
- * stays flat however long the list grows (names.cpp says how). The names
- * stay the caller's: the check reads them by number from the caller's
- * array. Zero-initialised before its first use; released with
- * name_check_free. */
+/* The names of a list that grows one name at a time, checked for a repeat
+ * all at once when asked (names.cpp says how), at a cost per name that
+ * stays flat however long the list grows. The names stay the caller's: the
+ * check reads them by number from the caller's array. Zero-initialised
+ * before its first use; released with name_check_free. */
 typedef struct NameCheck {
-    uint64_t *hashes;  /* by name number */
-    uint32_t *earlier; /* by name number below `chained`: the number plus one
-                        * of the name before it in its chain; 0: none */
-    size_t count;      /* names added */
-    size_t capacity;   /* of both arrays */
-    uint64_t *filter;  /* filter_words words, a power of two (0: none yet) */
-    uint32_t *latest;  /* by filter word: the number plus one of the latest
-                        * name below `chained` in its chain; 0: none */
-    size_t filter_words;
-    size_t chained; /* names in the chains */
+    uint64_t *keys;  /* by name number, then room for as many to sort them */
+    size_t count;    /* names added */
+    size_t capacity; /* keys that `keys` has room for */
 } NameCheck;
-/* The hash of the `length` bytes at name that name_check_add takes: the
- * same for names equal but for case. */
+/* The hash of the `length` bytes at name: the same for names equal but for
+ * case. */
 uint64_t name_check_hash(const char *name, size_t length);
-/* Makes room for the next name, so that adding it allocates nothing:
- * CONF_OK or CONF_NO_MEMORY (nothing changes). */
-ConfError name_check_reserve(NameCheck *check);
-/* A hint to bring what adding the next name, of this hash, reads into the
- * cache; after name_check_reserve, the hint holds until it is added. */
-void name_check_prefetch(const NameCheck *check, uint64_t hash);
-/* Adds names[check->count], of the given hash: CONF_OK; CONF_SECTION_IN_USE
- * when an earlier name equals it (it is not added); CONF_NO_MEMORY (nothing
- * changes). `names` holds every name added so far, by number; it may move
- * between calls. */
-ConfError name_check_add(NameCheck *check, const char *const *names, uint64_t hash);
+/* Adds the next name, by its hash: CONF_OK or CONF_NO_MEMORY (nothing
+ * changes). */
+ConfError name_check_add(NameCheck *check, uint64_t hash);
+/* The number of the first name, in the order they were added, that equals
+ * an earlier one (without regard to case), or check->count when none does.
+ * `names` holds every name added, by number. Allocates nothing; names may
+ * be added after it. */
+size_t name_check_first_repeat(NameCheck *check, const char *const *names);
 void name_check_free(NameCheck *check);
 
 /* --- lines and tokens --------------------------------------------------- */
@@ -370,27 +360,16 @@ void conf_reader_report(const ConfReader *reader, ConfError code, const char *te
  * CONF_TOO_MANY_LINES), no text. */
 void conf_report_read_failure(const ConfReader *reader);
 
-/* Sections read so far by one sectioned load. */
-typedef struct SectionLoad {
-    int counter;  /* -1 before the first header */
-    char **names; /* counter + 1 entries, their texts in `arena` */
-    NameArena arena;
-    int names_capacity;
-    size_t *array_capacity; /* per table entry */
-    /* The names checked for a repeat. The check of a header's name is
-     * finished at the next header, when what it reads has had time to
-     * reach the cache, or earlier when the load stops before then. Until
-     * then the header is `unchecked`, its line and text held. */
-    NameCheck seen;
-    bool unchecked; /* the current section's header */
-    uint64_t unchecked_hash;
-    int64_t unchecked_line;
-    char *unchecked_text;
-    size_t unchecked_room;
-} SectionLoad;
-
+/* Reads a braces block's value lines up to its closing line into the
+ * parameter `name` (held by the caller: conf_reader_hold), for the given
+ * layout and section: CONF_OK, or CONF_SILENT after it has reported a
+ * failure of its own. Before that report it asks `earlier_failure` (unless
+ * null) with `context`, which may answer with a failure further up the
+ * file that the caller reports instead: read_block then returns that code
+ * and reports nothing. */
 ConfError read_block(ConfReader *reader, const char *name, const ConfParam *table, int layout,
-                     int section, const char *opening_text, int64_t opening_line);
+                     int section, const char *opening_text, int64_t opening_line,
+                     ConfError (*earlier_failure)(void *context), void *context);
 
 int fetch_plain(ConfReader *reader, const ConfParam *table);
 int fetch_sectioned(ConfReader *reader, const ConfParam *table, int section_position,

@@ -44,8 +44,8 @@ int fetch_value(ConfReader *reader, const char *first, const char *value_part, s
             conf_reader_report(reader, CONF_NO_MEMORY, reader->line);
             return -1;
         }
-        if (read_block(reader, table[0].name, table, CONF_PLAIN, 0, held_first,
-                       reader->line_number) != CONF_OK) {
+        if (read_block(reader, table[0].name, table, CONF_PLAIN, 0, held_first, reader->line_number,
+                       nullptr, nullptr) != CONF_OK) {
             return -1;
         }
         *result = 0;

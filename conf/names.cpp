@@ -1,24 +1,21 @@
-// Names compared without regard to case, and the check of a growing list
-// of names for a repeat, at a cost per name that stays flat however long
-// the list grows.
+// Names compared without regard to case, and the check of a list of names
+// for a repeat, at a cost per name that stays flat however long the list
+// grows.
 //
 // A hash table of every name costs a cache miss per name once it outgrows
 // the cache: about a quarter of a load of 100,000 sections, more beyond.
-// Here each name's hash picks a word of a filter, four names a word on
-// average (2 bytes a name, 2 MB for a million), and sets five of its 64
-// bits: a name whose five bits are not all set already is new, and that is
-// the answer for all but about one name in five hundred. Only for those
-// are the earlier names of the same word compared, found by a chain through
-// them from the word's latest name. The chains are made only then, for
-// every name added since the last time, in one pass that fetches each
-// word's head into the cache well before it is written; so a name costs
-// one read of the filter, which the caller may have fetched already. The
-// hashes and the chain's links are arrays by name number, written in order.
+// So the names are checked all at once, when asked: each name's key (the
+// high half of its hash, and its number) is written in order as it comes,
+// and the keys are sorted by hash in four passes that each read and write
+// them in order (a radix sort), after which names of equal hashes lie side
+// by side and only they are compared.
 #include "conf_internal.h"
 
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <algorithm>
 
 using namespace conf_internal;
 
@@ -39,105 +36,78 @@ uint64_t fold_case(uint64_t word) {
     return word | (capital >> 2);
 }
 
-// Words of the first filter, and names per word before their number
-// doubles.
-const size_t first_filter_words = 64;
-const size_t names_per_filter_word = 4;
-// Names of the first arrays by number.
-const size_t first_name_count = 64;
-// Heads fetched ahead while the chains are made.
-const size_t chain_fetch_ahead = 16;
+// A key: the hash's high half over the name's number.
+const uint64_t key_hash_bits = ~uint64_t{0xffffffff};
+const size_t first_key_capacity = 64;
+// The radix sort's digits: four of the hash's 32 bits, from the lowest. An
+// even number of passes leaves the sorted keys where they were.
+const int key_digit_bits = 8;
+const int key_digits = 4;
+// Runs of equal hashes longer than this are sorted by name rather than
+// compared name by name (only crafted names make them).
+const size_t longest_compared_run = 8;
 
-// The five bits of a filter word that stand for a hash: five fields of six
-// bits of its low half. The word is picked by its high half.
-uint64_t name_filter_bits(uint64_t hash) {
-    uint64_t bits = 0;
-    for (int i = 0; i < 5; ++i) {
-        bits |= uint64_t{1} << ((hash >> (6 * i)) & 63);
-    }
-    return bits;
+size_t key_number(uint64_t key) {
+    return static_cast<size_t>(key & 0xffffffff);
 }
 
-size_t name_filter_word(const NameCheck *check, uint64_t hash) {
-    return static_cast<size_t>(hash >> 32) & (check->filter_words - 1);
-}
-
-// Room in the arrays by number for one name more; false when memory runs
-// out (the arrays stay as they were).
-bool grow_name_arrays(NameCheck *check) {
-    size_t capacity = check->capacity < first_name_count ? first_name_count : check->capacity * 2;
-    auto *hashes =
-        static_cast<uint64_t *>(conf_realloc(check->hashes, capacity * sizeof(uint64_t)));
-    if (hashes == nullptr) {
-        return false;
-    }
-    check->hashes = hashes;
-    auto *earlier =
-        static_cast<uint32_t *>(conf_realloc(check->earlier, capacity * sizeof(uint32_t)));
-    if (earlier == nullptr) {
-        return false; // the hashes' larger room is kept, unused
-    }
-    check->earlier = earlier;
-    check->capacity = capacity;
-    return true;
-}
-
-// Twice the filter words, with every name so far entered again, and no
-// chains made for them yet; false when memory runs out (nothing changes).
-bool grow_name_filter(NameCheck *check) {
-    size_t words = check->filter_words != 0 ? check->filter_words * 2 : first_filter_words;
-    auto *filter = static_cast<uint64_t *>(conf_malloc(words * sizeof(uint64_t)));
-    auto *latest = static_cast<uint32_t *>(conf_malloc(words * sizeof(uint32_t)));
-    if (filter == nullptr || latest == nullptr) {
-        free(filter);
-        free(latest);
-        return false;
-    }
-    memset(filter, 0, words * sizeof(uint64_t));
-    free(check->filter);
-    free(check->latest);
-    check->filter = filter;
-    check->latest = latest;
-    check->filter_words = words;
-    check->chained = 0;
-    for (size_t i = 0; i < check->count; ++i) {
-        filter[name_filter_word(check, check->hashes[i])] |= name_filter_bits(check->hashes[i]);
-    }
-    return true;
-}
-
-// Makes the chains of every name added so far.
-void chain_names(NameCheck *check) {
-    if (check->chained == 0) {
-        memset(check->latest, 0, check->filter_words * sizeof(uint32_t));
-    }
-    for (size_t i = check->chained; i < check->count; ++i) {
-        if (i + chain_fetch_ahead < check->count) {
-            __builtin_prefetch(
-                &check->latest[name_filter_word(check, check->hashes[i + chain_fetch_ahead])]);
+// Sorts the n keys at `keys` by their hashes, stably, through `spare` (room
+// for n keys).
+void sort_keys(uint64_t *keys, uint64_t *spare, size_t n) {
+    const size_t digit_values = size_t{1} << key_digit_bits;
+    size_t counts[size_t{1} << key_digit_bits];
+    for (int digit = 0; digit < key_digits; ++digit) {
+        const int shift = 32 + digit * key_digit_bits;
+        memset(counts, 0, sizeof counts);
+        for (size_t i = 0; i < n; ++i) {
+            ++counts[(keys[i] >> shift) & (digit_values - 1)];
         }
-        uint32_t *latest = &check->latest[name_filter_word(check, check->hashes[i])];
-        check->earlier[i] = *latest;
-        *latest = static_cast<uint32_t>(i + 1);
+        size_t start = 0;
+        for (size_t d = 0; d < digit_values; ++d) {
+            size_t count = counts[d];
+            counts[d] = start;
+            start += count;
+        }
+        for (size_t i = 0; i < n; ++i) {
+            spare[counts[(keys[i] >> shift) & (digit_values - 1)]++] = keys[i];
+        }
+        std::swap(keys, spare);
     }
-    check->chained = check->count;
 }
 
-// True when an earlier name of the hash's filter word equals `name`.
-bool name_seen_before(NameCheck *check, const char *const *names, const char *name, uint64_t hash) {
-    chain_names(check);
-    for (uint32_t n = check->latest[name_filter_word(check, hash)]; n != 0;
-         n = check->earlier[n - 1]) {
-        if (check->hashes[n - 1] == hash && compare_names(names[n - 1], name) == 0) {
-            return true;
+// The first name (the lowest number) of a run of keys of one hash, in order
+// of number, that equals an earlier name of the run; `none` when none does.
+size_t first_repeat_in_run(uint64_t *run, size_t length, const char *const *names, size_t none) {
+    size_t first = none;
+    if (length <= longest_compared_run) {
+        for (size_t later = 1; later < length && first == none; ++later) {
+            for (size_t earlier = 0; earlier < later; ++earlier) {
+                if (compare_names(names[key_number(run[earlier])], names[key_number(run[later])]) ==
+                    0) {
+                    first = key_number(run[later]);
+                    break;
+                }
+            }
+        }
+        return first;
+    }
+    // Equal names side by side, each group in order of number: the second
+    // of a group is its first repeat.
+    std::sort(run, run + length, [names](uint64_t a, uint64_t b) {
+        int order = compare_names(names[key_number(a)], names[key_number(b)]);
+        return order != 0 ? order < 0 : key_number(a) < key_number(b);
+    });
+    for (size_t i = 1; i < length; ++i) {
+        if (compare_names(names[key_number(run[i - 1])], names[key_number(run[i])]) == 0 &&
+            key_number(run[i]) < first) {
+            first = key_number(run[i]);
         }
     }
-    return false;
+    return first;
 }
 } // namespace
 
 namespace conf_internal {
-
 int compare_names(const char *first, const char *second) {
     const auto *a = reinterpret_cast<const unsigned char *>(first);
     const auto *b = reinterpret_cast<const unsigned char *>(second);
@@ -176,45 +146,57 @@ uint64_t name_check_hash(const char *name, size_t length) {
     return hash;
 }
 
-void name_check_prefetch(const NameCheck *check, uint64_t hash) {
-    if (check->filter_words != 0) {
-        __builtin_prefetch(&check->filter[name_filter_word(check, hash)]);
-    }
-}
-
-ConfError name_check_reserve(NameCheck *check) {
+ConfError name_check_add(NameCheck *check, uint64_t hash) {
     const size_t number = check->count;
-    // A name's number plus one is held in 32 bits.
-    if (number >= UINT32_MAX - 1 ||
-        (number == check->capacity && (number > SIZE_MAX / 32 || !grow_name_arrays(check))) ||
-        (check->filter_words * names_per_filter_word <= number && !grow_name_filter(check))) {
-        return CONF_NO_MEMORY;
+    if (number == check->capacity) {
+        // A number is held in 32 bits; the keys and their room to be
+        // sorted take 16 bytes a name.
+        if (number >= UINT32_MAX || number > SIZE_MAX / 32) {
+            return CONF_NO_MEMORY;
+        }
+        size_t capacity = number < first_key_capacity ? first_key_capacity : number * 2;
+        auto *keys = static_cast<uint64_t *>(conf_malloc(2 * capacity * sizeof(uint64_t)));
+        if (keys == nullptr) {
+            return CONF_NO_MEMORY;
+        }
+        if (number > 0) {
+            memcpy(keys, check->keys, number * sizeof(uint64_t));
+        }
+        free(check->keys);
+        check->keys = keys;
+        check->capacity = capacity;
     }
-    return CONF_OK;
-}
-
-ConfError name_check_add(NameCheck *check, const char *const *names, uint64_t hash) {
-    ConfError reserved = name_check_reserve(check);
-    if (reserved != CONF_OK) {
-        return reserved;
-    }
-    const size_t number = check->count;
-    uint64_t *word = &check->filter[name_filter_word(check, hash)];
-    const uint64_t bits = name_filter_bits(hash);
-    if ((*word & bits) == bits && name_seen_before(check, names, names[number], hash)) {
-        return CONF_SECTION_IN_USE;
-    }
-    *word |= bits;
-    check->hashes[number] = hash;
+    check->keys[number] = (hash & key_hash_bits) | number;
     check->count = number + 1;
     return CONF_OK;
 }
 
+size_t name_check_first_repeat(NameCheck *check, const char *const *names) {
+    const size_t n = check->count;
+    if (n < 2) {
+        return n;
+    }
+    // Sorted, the keys stay in order of number within each hash, also with
+    // names added after this.
+    sort_keys(check->keys, check->keys + check->capacity, n);
+    const uint64_t *sorted = check->keys;
+    size_t first = n;
+    for (size_t start = 0; start < n;) {
+        size_t end = start + 1;
+        while (end < n && (sorted[end] & key_hash_bits) == (sorted[start] & key_hash_bits)) {
+            ++end;
+        }
+        if (end - start > 1) {
+            size_t repeat = first_repeat_in_run(check->keys + start, end - start, names, n);
+            first = repeat < first ? repeat : first;
+        }
+        start = end;
+    }
+    return first;
+}
+
 void name_check_free(NameCheck *check) {
-    free(check->hashes);
-    free(check->earlier);
-    free(check->filter);
-    free(check->latest);
+    free(check->keys);
     memset(check, 0, sizeof *check);
 }
 } // namespace conf_internal

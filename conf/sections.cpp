@@ -151,26 +151,30 @@ ConfError grow_section_arrays(const ConfParam *table, int *counter, size_t *arra
     return CONF_OK;
 }
 
-void clear_section_values(const ConfParam *table, int section) {
+void undo_sections(const ConfParam *table, int first, int last) {
     for (size_t i = 0; table[i].type != PARAM_END; ++i) {
         char *array = nullptr;
         memcpy(&array, table[i].target, sizeof array);
-        char *element = array + static_cast<size_t>(section) * conf_element_size(table[i].type);
-        if (table[i].type == PARAM_STRING) {
-            char *text = nullptr;
-            memcpy(&text, element, sizeof text);
-            free(text);
-        } else if (table[i].type == PARAM_STRING_LIST) {
-            StringListNode *node = nullptr;
-            memcpy(&node, element, sizeof node);
-            while (node != nullptr) {
-                StringListNode *next = node->next;
-                free(node->text);
-                free(node);
-                node = next;
+        const size_t width = conf_element_size(table[i].type);
+        for (int section = first; section <= last; ++section) {
+            char *element = array + static_cast<size_t>(section) * width;
+            if (table[i].type == PARAM_STRING) {
+                char *text = nullptr;
+                memcpy(&text, element, sizeof text);
+                free(text);
+            } else if (table[i].type == PARAM_STRING_LIST) {
+                StringListNode *node = nullptr;
+                memcpy(&node, element, sizeof node);
+                while (node != nullptr) {
+                    StringListNode *next = node->next;
+                    free(node->text);
+                    free(node);
+                    node = next;
+                }
             }
+            memset(element, 0, width);
         }
-        reset_element(table[i].type, element);
+        reset_element(table[i].type, array + static_cast<size_t>(first) * width);
     }
 }
 
