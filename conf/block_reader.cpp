@@ -1,6 +1,8 @@
 // Reading the value lines of a braces block up to its closing line.
 #include "conf_internal.h"
 
+#include <string.h>
+
 using namespace conf_internal;
 
 namespace {
@@ -17,7 +19,7 @@ ConfError fail_block(ConfReader *reader, ConfError code, int64_t line, const cha
     if (code == CONF_OK) {
         conf_report_read_failure(reader);
     } else {
-        conf_report(code, reader->file, conf_report_line(line), text);
+        conf_reader_report_at(reader, code, line, text);
     }
     return CONF_SILENT;
 }
@@ -31,6 +33,7 @@ namespace conf_internal {
 ConfError read_block(ConfReader *reader, const char *name, const ConfParam *table, int layout,
                      int section, const char *opening_text, int64_t opening_line,
                      ConfError (*earlier_failure)(void *context), void *context) {
+    const size_t name_length = strlen(name);
     for (;;) {
         const char *first = conf_reader_next(reader);
         if (first == nullptr) {
@@ -51,8 +54,8 @@ ConfError read_block(ConfReader *reader, const char *name, const ConfParam *tabl
             return fail_block(reader, CONF_SYNTAX_ERROR, reader->line_number, line, earlier_failure,
                               context);
         }
-        ConfError error = store_value_token(table, name, value, length, reader->tokens, layout,
-                                            section, &reader->cache);
+        ConfError error = store_value_token(table, name, name_length, value, length, reader->tokens,
+                                            layout, section, &reader->cache);
         if (error == CONF_UNKNOWN_PARAMETER) {
             // The name belongs to the opening line, so that is where it is wrong.
             return fail_block(reader, error, opening_line, opening_text, earlier_failure, context);

@@ -84,7 +84,7 @@ ConfError note_header(SectionLoad *sections, const ConfReader *reader, int n, si
     sections->lines[n] = conf_report_line(reader->line_number);
     const char *line = reader->line;
     if (line[0] == '[' && memcmp(line + 1, sections->names[n], length) == 0 &&
-        line[length + 1] == ']' && line[length + 2] == '\0') {
+        line[length + 1] == ']' && conf_line_ends(line[length + 2])) {
         if (length + 3 > sections->header_room) {
             auto *room = static_cast<char *>(conf_realloc(sections->header_text, length + 3));
             if (room == nullptr) {
@@ -110,7 +110,7 @@ ConfError note_header(SectionLoad *sections, const ConfReader *reader, int n, si
         sections->odd_texts = texts;
         sections->odd_capacity = wanted;
     }
-    const char *text = name_arena_copy(&sections->texts_arena, line, strlen(line));
+    const char *text = name_arena_copy(&sections->texts_arena, line, conf_line_length(line));
     if (text == nullptr) {
         return CONF_NO_MEMORY;
     }
@@ -168,9 +168,9 @@ ConfError repeat_before_block_failure(void *context) {
 ConfError parse_assignment(ConfReader *reader, const char *line, const ConfParam *table, int layout,
                            int section, SectionLoad *sections) {
     int64_t opening_line = reader->line_number;
-    char *name = reader->tokens;
+    const char *name = nullptr;
     size_t name_length = 0;
-    const char *value_part = cut_token(line, name, &name_length, TOKEN_NAME);
+    const char *value_part = find_token(line, &name, &name_length, TOKEN_NAME);
     if (value_part == nullptr) {
         return CONF_SYNTAX_ERROR;
     }
@@ -178,6 +178,10 @@ ConfError parse_assignment(ConfReader *reader, const char *line, const ConfParam
         if (!conf_ends_cleanly(value_part + 1)) {
             return CONF_SYNTAX_ERROR;
         }
+        // The block's name, terminated, to be held with the line.
+        memcpy(reader->tokens, name, name_length);
+        reader->tokens[name_length] = '\0';
+        name = reader->tokens;
         const char *held_line = nullptr;
         const char *held_name = nullptr;
         if (!conf_reader_hold(reader, line, name, &held_line, &held_name)) {
@@ -194,15 +198,16 @@ ConfError parse_assignment(ConfReader *reader, const char *line, const ConfParam
     if (find_token(value_part, &value, &length, TOKEN_VALUE) == nullptr) {
         return CONF_SYNTAX_ERROR;
     }
-    return store_value_token(table, name, value, length, name + name_length + 1, layout, section,
-                             &reader->cache);
+    return store_value_token(table, name, name_length, value, length, reader->tokens, layout,
+                             section, &reader->cache);
 }
 
 ConfError parse_header(ConfReader *reader, const char *line, const ConfParam *table,
                        SectionLoad *sections) {
+    // The name is read where it lies in the line.
+    const char *start = nullptr;
     size_t length = 0;
-    const char *close =
-        cut_token(conf_blanks_end(line + 1), reader->tokens, &length, TOKEN_SECTION);
+    const char *close = find_token(conf_blanks_end(line + 1), &start, &length, TOKEN_SECTION);
     if (sections->counter < 0 && sections->array_capacity == nullptr) {
         size_t entries = conf_table_length(table);
         sections->array_capacity =
@@ -225,11 +230,11 @@ ConfError parse_header(ConfReader *reader, const char *line, const ConfParam *ta
     }
     // The name is the list's own copy.
     char **name = &sections->names[n];
-    *name = name_arena_copy(&sections->arena, reader->tokens, length);
+    *name = name_arena_copy(&sections->arena, start, length);
     if (*name == nullptr) {
         return CONF_NO_MEMORY;
     }
-    error = name_check_add(&sections->seen, name_check_hash(*name, length));
+    error = name_check_add(&sections->seen, name_check_hash(start, length));
     if (error == CONF_OK) {
         error = note_header(sections, reader, n, length);
     }
