@@ -36,6 +36,42 @@ uint64_t fold_case(uint64_t word) {
     return word | (capital >> 2);
 }
 
+uint64_t word_at(const char *bytes) {
+    uint64_t word = 0;
+    memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+uint32_t half_at(const char *bytes) {
+    uint32_t half = 0;
+    memcpy(&half, bytes, sizeof half);
+    return half;
+}
+
+// Bytes `from` to `length` - 1 of name (fewer than eight) as a word, zero
+// above them, read in at most two loads of a fixed size: overlapping ones
+// where the name allows, so that no byte outside it is read and no load
+// waits for bytes stored one by one.
+uint64_t last_bytes(const char *name, size_t from, size_t length) {
+    const size_t count = length - from;
+    if (length >= 8) {
+        return word_at(name + length - 8) >> (8 * (8 - count));
+    }
+    const char *bytes = name + from;
+    if (count >= 4) {
+        return half_at(bytes) | static_cast<uint64_t>(half_at(bytes + count - 4))
+                                    << (8 * (count - 4));
+    }
+    uint64_t word = static_cast<unsigned char>(bytes[0]);
+    if (count >= 2) {
+        word |= static_cast<uint64_t>(static_cast<unsigned char>(bytes[count - 2]))
+                << (8 * (count - 2));
+        word |= static_cast<uint64_t>(static_cast<unsigned char>(bytes[count - 1]))
+                << (8 * (count - 1));
+    }
+    return word;
+}
+
 // A key: the hash's high half over the name's number.
 const uint64_t key_hash_bits = ~uint64_t{0xffffffff};
 const size_t first_key_capacity = 64;
@@ -122,20 +158,15 @@ int compare_names(const char *first, const char *second) {
 uint64_t name_check_hash(const char *name, size_t length) {
     // Eight bytes at a time, lower-cased, each word mixed in by a multiply,
     // and the whole mixed at the end (the finalizer of MurmurHash3) so that
-    // every bit depends on every byte: the buckets and their filters use
-    // different bits.
+    // every bit depends on every byte.
     uint64_t hash = 0x9e3779b97f4a7c15ULL ^ length;
     size_t i = 0;
     for (; i + 8 <= length; i += 8) {
-        uint64_t word = 0;
-        memcpy(&word, name + i, 8);
-        hash = (hash ^ fold_case(word)) * 0xbf58476d1ce4e5b9ULL;
+        hash = (hash ^ fold_case(word_at(name + i))) * 0xbf58476d1ce4e5b9ULL;
         hash ^= hash >> 29;
     }
     if (i < length) {
-        uint64_t word = 0;
-        memcpy(&word, name + i, length - i);
-        hash = (hash ^ fold_case(word)) * 0xbf58476d1ce4e5b9ULL;
+        hash = (hash ^ fold_case(last_bytes(name, i, length))) * 0xbf58476d1ce4e5b9ULL;
         hash ^= hash >> 29;
     }
     hash ^= hash >> 33;

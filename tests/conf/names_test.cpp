@@ -55,6 +55,21 @@ TEST(NameCheck, FindsTheFirstNameThatRepeatsAnEarlierOne) {
     }
 }
 
+// Names equal but for case hash alike whatever their length, and names that
+// differ only in their last byte are told apart: the hash reads every byte
+// of a name, in words and in the pieces of its last word.
+TEST(NameCheck, EveryLengthOfName) {
+    for (size_t length = 1; length <= 20; ++length) {
+        std::string lower(length, 'q');
+        std::string upper(length, 'Q');
+        std::string other = lower;
+        other.back() = 'r';
+        EXPECT_EQ(first_repeat({lower, upper}, false), 1u) << length;
+        EXPECT_EQ(first_repeat({lower, other}, false), 2u) << length;
+        EXPECT_EQ(name_check_hash(lower.c_str(), length), name_check_hash(upper.c_str(), length));
+    }
+}
+
 // Names of one hash are compared by name: a few one by one, many after
 // sorting them, with the same answer.
 TEST(NameCheck, ManyNamesOfOneHash) {
