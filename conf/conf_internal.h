@@ -21,16 +21,33 @@ typedef enum TokenKind CONF_ENUM_BASE {
     TOKEN_SECTION = 2
 } TokenKind;
 
+/* A line's text ends at its first NUL or line feed: the reader hands lines
+ * out where they lie, a buffer's in the caller's bytes, each ending at its
+ * line feed (the last one, without one, copied out and ended with a NUL),
+ * and everything that reads a line stops at either. */
+static inline bool conf_line_ends(char c) {
+    return c == '\0' || c == '\n';
+}
+/* The length of a line's text. */
+static inline size_t conf_line_length(const char *line) {
+    const char *end = line;
+    while (!conf_line_ends(*end)) {
+        ++end;
+    }
+    return static_cast<size_t>(end - line);
+}
+
 /* Where a bare token ends, the one statement of the rule: the tokenizer
  * cuts by it and the writer quotes (or refuses) by it. Every kind ends at
- * the end of the text, a blank, a tab or '#'; a name also at '=', a section
+ * the end of the line, a blank, a tab or '#'; a name also at '=', a section
  * name also at ']'. */
 enum : unsigned char { BARE_ENDS_ANY = 1, BARE_ENDS_NAME = 2, BARE_ENDS_SECTION = 4 };
 struct BareEnds {
     unsigned char of[256];
     constexpr BareEnds() : of{} {
-        of[0] = of[static_cast<unsigned char>(' ')] = of[static_cast<unsigned char>('\t')] =
-            of[static_cast<unsigned char>('#')] = BARE_ENDS_ANY;
+        of[0] = of[static_cast<unsigned char>('\n')] = of[static_cast<unsigned char>(' ')] =
+            of[static_cast<unsigned char>('\t')] = of[static_cast<unsigned char>('#')] =
+                BARE_ENDS_ANY;
         of[static_cast<unsigned char>('=')] = BARE_ENDS_NAME;
         of[static_cast<unsigned char>(']')] = BARE_ENDS_SECTION;
     }
@@ -42,9 +59,9 @@ constexpr unsigned char bare_end_mask(TokenKind kind) {
            : kind == TOKEN_SECTION ? BARE_ENDS_ANY | BARE_ENDS_SECTION
                                    : BARE_ENDS_ANY;
 }
-/* The same characters but the end of the text, for strcspn. */
+/* The same characters but the NUL, for strcspn. */
 constexpr const char *bare_end_set(TokenKind kind) {
-    return kind == TOKEN_NAME ? " \t#=" : kind == TOKEN_SECTION ? " \t#]" : " \t#";
+    return kind == TOKEN_NAME ? "\n \t#=" : kind == TOKEN_SECTION ? "\n \t#]" : "\n \t#";
 }
 
 /* --- allocation --------------------------------------------------------- */
@@ -118,17 +135,24 @@ typedef struct StoreCache {
  * (null: none, and a text stored over another leaves it alone). */
 ConfError store_value_cached(const ConfParam *table, const char *name, const char *text, int layout,
                              int section, StoreCache *cache);
-/* The same for a value token found in a line (find_token): its `length`
- * bytes at `start`, not terminated; `room` has space for them and a
- * terminator. */
-ConfError store_value_token(const ConfParam *table, const char *name, const char *start,
-                            size_t length, char *room, int layout, int section, StoreCache *cache);
+/* The same for a name and a value token found in a line (find_token): the
+ * parameter named by the `name_length` bytes at `name` gets the `length`
+ * bytes at `start`, neither terminated; `room` has space for the value
+ * and a terminator. */
+ConfError store_value_token(const ConfParam *table, const char *name, size_t name_length,
+                            const char *start, size_t length, char *room, int layout, int section,
+                            StoreCache *cache);
 
 /* Opens the next section: increments *counter and gives every per-section
  * array of the table an element for it. `capacity`, when not null, holds
  * one element count per table entry and lets the arrays grow
  * geometrically during one load; without it they grow by one element. */
 ConfError grow_section_arrays(const ConfParam *table, int *counter, size_t *capacity);
+/* Undoes what a load stored into sections `first` to `last` of the table's
+ * per-section arrays, whose elements all exist: the texts and lists are
+ * released, section `first` is as grow_section_arrays made it and the later
+ * ones are zero, as spare elements are. */
+void undo_sections(const ConfParam *table, int first, int last);
 /* Number of entries before PARAM_END. */
 size_t conf_table_length(const ConfParam *table);
 
@@ -152,26 +176,32 @@ void conf_install_sections(char **names, int count, int capacity, NameArena *are
  * case (the list came from a load, which refuses a repeated name), 0 when
  * they may be (a name was added since). */
 int conf_section_names_distinct(void);
+/* The names of the section list, by section number. */
+const char *const *conf_section_names(void);
 
-/* --- a set of names compared without regard to case ------------------- */
-typedef struct NameSlot {
-    const char *name; /* null: empty */
-    size_t hash;      /* of the lower-cased name; compared before the name */
-} NameSlot;
-typedef struct NameSet {
-    NameSlot *slots;
-    size_t capacity; /* a power of two, or 0 */
-    size_t used;
-} NameSet;
-/* Adds `name` (not copied) unless an equal one is there. Returns CONF_OK,
- * CONF_SECTION_IN_USE when an equal name was there, or CONF_NO_MEMORY. */
-ConfError name_set_add(NameSet *set, const char *name);
-/* The same in steps, for a caller that has other work to do meanwhile: the
- * name's hash, a hint to bring its slot into the cache, and the adding. */
-size_t name_set_hash(const char *name);
-void name_set_prefetch(const NameSet *set, size_t hash);
-ConfError name_set_add_hashed(NameSet *set, const char *name, size_t hash);
-void name_set_free(NameSet *set);
+/* --- a repeated name in a list, without regard to case ---------------- */
+/* The names of a list that grows one name at a time, checked for a repeat
+ * all at once when asked (names.cpp says how), at a cost per name that
+ * stays flat however long the list grows. The names stay the caller's: the
+ * check reads them by number from the caller's array. Zero-initialised
+ * before its first use; released with name_check_free. */
+typedef struct NameCheck {
+    uint64_t *keys;  /* by name number, then room for as many to sort them */
+    size_t count;    /* names added */
+    size_t capacity; /* keys that `keys` has room for */
+} NameCheck;
+/* The hash of the `length` bytes at name: the same for names equal but for
+ * case. */
+uint64_t name_check_hash(const char *name, size_t length);
+/* Adds the next name, by its hash: CONF_OK or CONF_NO_MEMORY (nothing
+ * changes). */
+ConfError name_check_add(NameCheck *check, uint64_t hash);
+/* The number of the first name, in the order they were added, that equals
+ * an earlier one (without regard to case), or check->count when none does.
+ * `names` holds every name added, by number. Allocates nothing; names may
+ * be added after it. */
+size_t name_check_first_repeat(NameCheck *check, const char *const *names);
+void name_check_free(NameCheck *check);
 
 /* --- lines and tokens --------------------------------------------------- */
 const char *skip_blanks(const char *text);
@@ -185,7 +215,7 @@ static inline const char *conf_blanks_end(const char *text) {
 /* True when nothing but blanks and perhaps a comment is left of a line. */
 static inline bool conf_ends_cleanly(const char *rest) {
     rest = conf_blanks_end(rest);
-    return *rest == '\0' || *rest == '#';
+    return conf_line_ends(*rest) || *rest == '#';
 }
 /* The line reader of a bare stream, one heap line at a time and nothing read
  * ahead of it: the loader's own ConfReader reading one line at a time, with
@@ -243,8 +273,10 @@ typedef struct ConfReader {
      * (the stream failed), CONF_LINE_TOO_LONG, CONF_TOO_MANY_LINES or
      * CONF_FILE_TOO_LARGE. */
     ConfError read_status;
-    char *buffer;    /* bytes [start, end) are read and not yet handed out */
-    size_t capacity; /* always more than end: a byte is kept for a NUL */
+    /* A stream's bytes [start, end) are read and not yet handed out; a
+     * buffer's last line, when no line feed ends it. */
+    char *buffer;
+    size_t capacity; /* a stream's: always more than end (a byte for a NUL) */
     size_t start;
     size_t end;
     int at_end;   /* the stream has no more bytes */
@@ -252,7 +284,7 @@ typedef struct ConfReader {
     size_t tokens_capacity;
     char *held; /* a block's opening line and its parameter name */
     size_t held_capacity;
-    const char *line; /* the current line whole, as reports give it */
+    const char *line; /* the current line whole (see conf_line_ends) */
     StoreCache cache;
 } ConfReader;
 
@@ -269,10 +301,11 @@ static inline int conf_report_line(int64_t line_number) {
 }
 /* The same for size bytes at data (not copied; they need no terminator). */
 void conf_reader_init_buffer(ConfReader *reader, const char *file, const char *data, size_t size);
-/* The next physical line, terminated in the reader's buffer, with the
- * number of its bytes (which may hold a NUL of the file) in *span; null at
- * the end or on a failure (read_status). conf_reader_next is built on it. */
-char *conf_reader_physical_line(ConfReader *reader, size_t *span);
+/* The next physical line, where it lies (conf_line_ends), with the number
+ * of its bytes up to its line feed or its end (which may hold a NUL of the
+ * file) in *span; null at the end or on a failure (read_status).
+ * conf_reader_next is built on it. */
+const char *conf_reader_physical_line(ConfReader *reader, size_t *span);
 /* Releases the buffers; the stream stays open. */
 void conf_reader_release(ConfReader *reader);
 /* The first non-blank character of the next line that is neither blank nor
@@ -341,26 +374,27 @@ int read_buffer(const char *data, size_t size, const char *name, bool usable, Re
 }
 
 /* Reports `code` through the installed handler with the reader's file, the
- * number of its current line and `text`. */
-void conf_reader_report(const ConfReader *reader, ConfError code, const char *text);
+ * number of its current line and `text`: a line's text (ending at its NUL
+ * or line feed; the current line, or a held one) or null. */
+void conf_reader_report(ConfReader *reader, ConfError code, const char *text);
+/* The same with the number of another line. */
+void conf_reader_report_at(ConfReader *reader, ConfError code, int64_t line, const char *text);
 /* Reports a read that stopped on a failure rather than at the end of the
  * file through the installed handler: read_status, the file name and the
  * number of the line that could not be read (CONF_MAX_LINES for
  * CONF_TOO_MANY_LINES), no text. */
 void conf_report_read_failure(const ConfReader *reader);
 
-/* Sections read so far by one sectioned load. */
-typedef struct SectionLoad {
-    int counter;  /* -1 before the first header */
-    char **names; /* counter + 1 entries, their texts in `arena` */
-    NameArena arena;
-    int names_capacity;
-    size_t *array_capacity; /* per table entry */
-    NameSet seen;
-} SectionLoad;
-
+/* Reads a braces block's value lines up to its closing line into the
+ * parameter `name` (held by the caller: conf_reader_hold), for the given
+ * layout and section: CONF_OK, or CONF_SILENT after it has reported a
+ * failure of its own. Before that report it asks `earlier_failure` (unless
+ * null) with `context`, which may answer with a failure further up the
+ * file that the caller reports instead: read_block then returns that code
+ * and reports nothing. */
 ConfError read_block(ConfReader *reader, const char *name, const ConfParam *table, int layout,
-                     int section, const char *opening_text, int64_t opening_line);
+                     int section, const char *opening_text, int64_t opening_line,
+                     ConfError (*earlier_failure)(void *context), void *context);
 
 int fetch_plain(ConfReader *reader, const ConfParam *table);
 int fetch_sectioned(ConfReader *reader, const ConfParam *table, int section_position,

@@ -2,6 +2,7 @@
 #include "conf_internal.h"
 
 #include <stdio.h>
+#include <string.h>
 
 using namespace conf_internal;
 
@@ -80,8 +81,23 @@ void conf_report(ConfError code, const char *file, int line, const char *text) {
     installed_handler(code, file, line, text);
 }
 
-void conf_reader_report(const ConfReader *reader, ConfError code, const char *text) {
-    conf_report(code, reader->file, conf_report_line(reader->line_number), text);
+void conf_reader_report_at(ConfReader *reader, ConfError code, int64_t line, const char *text) {
+    // A line that ends at its line feed where it lies (a buffer's) is given
+    // as a string of its own, in the room for the current line's tokens,
+    // which holds any line read.
+    if (text != nullptr) {
+        size_t length = conf_line_length(text);
+        if (text[length] != '\0') {
+            memcpy(reader->tokens, text, length);
+            reader->tokens[length] = '\0';
+            text = reader->tokens;
+        }
+    }
+    conf_report(code, reader->file, conf_report_line(line), text);
+}
+
+void conf_reader_report(ConfReader *reader, ConfError code, const char *text) {
+    conf_reader_report_at(reader, code, reader->line_number, text);
 }
 
 void conf_report_read_failure(const ConfReader *reader) {

@@ -1,6 +1,8 @@
 // Reading one parameter's value straight from a file.
 #include "conf_internal.h"
 
+#include <string.h>
+
 using namespace conf_internal;
 
 namespace {
@@ -44,8 +46,8 @@ int fetch_value(ConfReader *reader, const char *first, const char *value_part, s
             conf_reader_report(reader, CONF_NO_MEMORY, reader->line);
             return -1;
         }
-        if (read_block(reader, table[0].name, table, CONF_PLAIN, 0, held_first,
-                       reader->line_number) != CONF_OK) {
+        if (read_block(reader, table[0].name, table, CONF_PLAIN, 0, held_first, reader->line_number,
+                       nullptr, nullptr) != CONF_OK) {
             return -1;
         }
         *result = 0;
@@ -57,8 +59,8 @@ int fetch_value(ConfReader *reader, const char *first, const char *value_part, s
         conf_reader_report(reader, CONF_SYNTAX_ERROR, reader->line);
         return -1;
     }
-    ConfError error = store_value_token(table, table[0].name, value, length, reader->tokens + used,
-                                        CONF_PLAIN, 0, &reader->cache);
+    ConfError error = store_value_token(table, table[0].name, strlen(table[0].name), value, length,
+                                        reader->tokens + used, CONF_PLAIN, 0, &reader->cache);
     if (error != CONF_OK) {
         conf_reader_report(reader, error, reader->line);
         return -1;

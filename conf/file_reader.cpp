@@ -1,13 +1,16 @@
-// Reading a configuration file's lines for the loader and the fetch
-// through one buffer that is reused for every line of the file. The stream
-// is read in large blocks; each line is handed out in place, its line feed
+// Reading a configuration file's lines for the loader and the fetch. A
+// stream is read in large blocks through one buffer that is reused for
+// every line of the file; each line is handed out in place, its line feed
 // replaced by a NUL, and stays valid until the next line is read. The
 // buffer grows geometrically for a line longer than it, up to room for a
 // line of CONF_MAX_LINE_LENGTH bytes, so a file costs a handful of
-// allocations rather than one per line and token. The limits are checked
-// where they can be passed: the line's length where the buffer would grow,
-// the line count where a line is counted, and a path's size where a block
-// is read.
+// allocations rather than one per line and token. A buffer's lines are
+// handed out where they lie in the caller's bytes, which are neither copied
+// nor written: each ends at its line feed, and only a last line without one
+// is copied into the reader's buffer to be ended with a NUL. The limits are
+// checked where they can be passed: the line's length where the buffer
+// would grow or a buffer's line feed is looked for, the line count where a
+// line is counted, and a path's size where a block is read.
 #include "conf_internal.h"
 
 #include <stdlib.h>
@@ -64,11 +67,50 @@ bool make_token_room(ConfReader *reader, size_t length) {
     return true;
 }
 
+// The next line of a buffer, where it lies, ending at its line feed; a last
+// line without one is copied into the reader's buffer and ended with a NUL.
+const char *next_buffer_line(ConfReader *reader, size_t *span) {
+    const size_t rest = reader->memory_size - reader->memory_used;
+    if (rest == 0) {
+        return nullptr;
+    }
+    const char *line = reader->memory + reader->memory_used;
+    // A line feed is looked for no further than a longest line allows.
+    const size_t searched = rest < CONF_MAX_LINE_LENGTH + 1 ? rest : CONF_MAX_LINE_LENGTH + 1;
+    const auto *feed = static_cast<const char *>(memchr(line, '\n', searched));
+    if (feed == nullptr && rest > CONF_MAX_LINE_LENGTH) {
+        reader->read_status = CONF_LINE_TOO_LONG;
+        return nullptr;
+    }
+    if (feed != nullptr) {
+        *span = static_cast<size_t>(feed - line);
+        reader->memory_used += *span + 1;
+        return line;
+    }
+    if (rest + 1 > reader->capacity) {
+        auto *room = static_cast<char *>(conf_realloc(reader->buffer, rest + 1));
+        if (room == nullptr) {
+            reader->read_status = CONF_NO_MEMORY;
+            return nullptr;
+        }
+        reader->buffer = room;
+        reader->capacity = rest + 1;
+    }
+    memcpy(reader->buffer, line, rest);
+    reader->buffer[rest] = '\0';
+    reader->memory_used = reader->memory_size;
+    *span = rest;
+    return reader->buffer;
+}
+
 // The next physical line, NUL-terminated in the buffer, or null at the end
 // of the stream or on a failure (read_status says which). *span is the
 // number of bytes up to its terminator; the text may end earlier, at a NUL
 // byte of the file.
-char *next_physical_line(ConfReader *reader, size_t *span) {
+const char *next_physical_line(ConfReader *reader, size_t *span) {
+    if (reader->stream == nullptr) {
+        return next_buffer_line(reader, span);
+    }
     size_t scanned = reader->start; // bytes before this hold no line feed
     for (;;) {
         char *data = reader->buffer;
@@ -125,15 +167,7 @@ char *next_physical_line(ConfReader *reader, size_t *span) {
         }
         size_t room = reader->capacity - 1 - reader->end;
         size_t got = 0;
-        if (reader->stream == nullptr) {
-            // A buffer is read as a stream is, a block at a time.
-            got = reader->memory_size - reader->memory_used;
-            got = got < room ? got : room;
-            if (got > 0) {
-                memcpy(data + reader->end, reader->memory + reader->memory_used, got);
-            }
-            reader->memory_used += got;
-        } else if (reader->one_line_at_a_time) {
+        if (reader->one_line_at_a_time) {
             // Up to the next line feed, and not a byte further.
             int c = 0;
             while (got < room && (c = getc(reader->stream)) != EOF) {
@@ -147,7 +181,7 @@ char *next_physical_line(ConfReader *reader, size_t *span) {
         }
         reader->end += got;
         if (got == 0) {
-            if (reader->stream != nullptr && ferror(reader->stream)) {
+            if (ferror(reader->stream)) {
                 reader->read_status = CONF_OPEN_FAILED;
                 return nullptr;
             }
@@ -167,7 +201,7 @@ char *next_physical_line(ConfReader *reader, size_t *span) {
 
 namespace conf_internal {
 
-char *conf_reader_physical_line(ConfReader *reader, size_t *span) {
+const char *conf_reader_physical_line(ConfReader *reader, size_t *span) {
     return next_physical_line(reader, span);
 }
 
@@ -209,7 +243,7 @@ void conf_reader_release(ConfReader *reader) {
 const char *conf_reader_next(ConfReader *reader) {
     for (;;) {
         size_t span = 0;
-        char *line = next_physical_line(reader, &span);
+        const char *line = next_physical_line(reader, &span);
         if (line == nullptr) {
             reader->line = nullptr;
             return nullptr;
@@ -222,7 +256,7 @@ const char *conf_reader_next(ConfReader *reader) {
             return nullptr;
         }
         const char *first = conf_blanks_end(line);
-        if (*first == '\0' || *first == '#') {
+        if (conf_line_ends(*first) || *first == '#') {
             ++reader->line_number; // blank or a comment
             continue;
         }
@@ -242,7 +276,7 @@ const char *conf_reader_next(ConfReader *reader) {
 
 int conf_reader_hold(ConfReader *reader, const char *first, const char *name,
                      const char **held_first, const char **held_name) {
-    size_t line_length = strlen(reader->line);
+    size_t line_length = conf_line_length(reader->line);
     size_t name_length = strlen(name);
     size_t needed = line_length + name_length + 2;
     char *held = reader->held;
@@ -255,7 +289,8 @@ int conf_reader_hold(ConfReader *reader, const char *first, const char *name,
         reader->held_capacity = capacity;
     }
     size_t offset = static_cast<size_t>(first - reader->line);
-    memmove(held, reader->line, line_length + 1);
+    memmove(held, reader->line, line_length);
+    held[line_length] = '\0';
     memmove(held + line_length + 1, name, name_length + 1);
     if (held != reader->held) {
         free(reader->held);

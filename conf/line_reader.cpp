@@ -19,7 +19,7 @@ char *read_line(FILE *stream, ConfError *status) {
     conf_reader_init(&reader, "unknown", stream);
     reader.one_line_at_a_time = 1;
     size_t span = 0;
-    char *line = conf_reader_physical_line(&reader, &span);
+    const char *line = conf_reader_physical_line(&reader, &span);
     *status = reader.read_status;
     char *copy = nullptr;
     if (line != nullptr) {
@@ -27,7 +27,8 @@ char *read_line(FILE *stream, ConfError *status) {
         if (copy == nullptr) {
             *status = CONF_NO_MEMORY;
         } else {
-            memcpy(copy, line, span + 1);
+            memcpy(copy, line, span);
+            copy[span] = '\0';
         }
     }
     if (*status == CONF_NO_MEMORY) {

@@ -45,6 +45,17 @@ void release_names() {
     list_capacity = 0;
 }
 
+// A section's element as a new section starts it: a boolean unset (-1),
+// anything else zero.
+void reset_element(ParamType type, char *element) {
+    if (type == PARAM_BOOL) {
+        const int32_t unset = -1;
+        memcpy(element, &unset, sizeof unset);
+    } else {
+        memset(element, 0, conf_element_size(type));
+    }
+}
+
 ConfError grow_array(const ConfParam *entry, int n, size_t *entry_capacity) {
     char *array = nullptr;
     if (n > 0) {
@@ -73,13 +84,7 @@ ConfError grow_array(const ConfParam *entry, int n, size_t *entry_capacity) {
             *entry_capacity = wanted;
         }
     }
-    char *element = array + static_cast<size_t>(n) * width;
-    if (entry->type == PARAM_BOOL) {
-        const int32_t unset = -1;
-        memcpy(element, &unset, sizeof unset);
-    } else {
-        memset(element, 0, width);
-    }
+    reset_element(entry->type, array + static_cast<size_t>(n) * width);
     memcpy(entry->target, &array, sizeof array);
     return CONF_OK;
 }
@@ -146,6 +151,33 @@ ConfError grow_section_arrays(const ConfParam *table, int *counter, size_t *arra
     return CONF_OK;
 }
 
+void undo_sections(const ConfParam *table, int first, int last) {
+    for (size_t i = 0; table[i].type != PARAM_END; ++i) {
+        char *array = nullptr;
+        memcpy(&array, table[i].target, sizeof array);
+        const size_t width = conf_element_size(table[i].type);
+        for (int section = first; section <= last; ++section) {
+            char *element = array + static_cast<size_t>(section) * width;
+            if (table[i].type == PARAM_STRING) {
+                char *text = nullptr;
+                memcpy(&text, element, sizeof text);
+                free(text);
+            } else if (table[i].type == PARAM_STRING_LIST) {
+                StringListNode *node = nullptr;
+                memcpy(&node, element, sizeof node);
+                while (node != nullptr) {
+                    StringListNode *next = node->next;
+                    free(node->text);
+                    free(node);
+                    node = next;
+                }
+            }
+            memset(element, 0, width);
+        }
+        reset_element(table[i].type, array + static_cast<size_t>(first) * width);
+    }
+}
+
 void conf_install_sections(char **new_names, int count, int new_capacity, NameArena *new_arena) {
     release_names();
     list_names = new_names;
@@ -158,6 +190,10 @@ void conf_install_sections(char **new_names, int count, int new_capacity, NameAr
 
 int conf_section_names_distinct(void) {
     return list_distinct ? 1 : 0;
+}
+
+const char *const *conf_section_names(void) {
+    return list_names;
 }
 
 extern "C" CONF_API int conf_add_section(const ConfParam *table, const char *name) {

@@ -18,11 +18,12 @@ bool scan_token(const char *text, TokenKind kind, const char **start, const char
                 const char **after) {
     if (*text == '"' || *text == '\'') {
         *start = text + 1;
-        *end = strchr(*start, *text);
-        if (*end == nullptr) {
-            return false;
+        const char *close = *start + strcspn(*start, *text == '"' ? "\"\n" : "'\n");
+        if (*close != *text) {
+            return false; // the line ends first
         }
-        *after = *end + 1;
+        *end = close;
+        *after = close + 1;
         return true;
     }
     // Most tokens are short and end within the first characters; a long
@@ -52,7 +53,7 @@ const char *follower(const char *after, TokenKind kind) {
     case TOKEN_NAME:
         return *after == '=' ? conf_blanks_end(after + 1) : nullptr;
     case TOKEN_VALUE:
-        return *after == '\0' || *after == '#' ? after : nullptr;
+        return conf_line_ends(*after) || *after == '#' ? after : nullptr;
     case TOKEN_SECTION:
         return *after == ']' ? after : nullptr;
     }

@@ -275,27 +275,46 @@ void build_index(StoreCache *cache, const ConfParam *table) {
     cache->indexed = 1;
 }
 
-// conf_find_param through the cache's index: the same entry, the first in
-// table order whose name compares equal, found among the entries of the
-// name's hash, which are chained in table order.
-const ConfParam *find_indexed(StoreCache *cache, const ConfParam *table, const char *name) {
-    if (table == nullptr || name == nullptr) {
-        return nullptr;
+// True when the `length` bytes at name, which need no terminator, are the
+// table's name `entry` (of `entry_length` bytes) without regard to case.
+bool names_match(const char *entry, size_t entry_length, const char *name, size_t length) {
+    if (entry_length != length) {
+        return false;
     }
+    // Most names are written as the table spells them: the same bytes are
+    // equal names without lower-casing a letter.
+    if (memcmp(entry, name, length) == 0) {
+        return true;
+    }
+    for (size_t i = 0; i < length; ++i) {
+        if (folded(entry[i]) != folded(name[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// conf_find_param of the `length` bytes at name, through the cache's index:
+// the same entry, the first in table order whose name compares equal, found
+// among the entries of the name's hash, which are chained in table order.
+const ConfParam *find_indexed(StoreCache *cache, const ConfParam *table, const char *name,
+                              size_t length) {
     if (cache->indexed_table != table) {
         build_index(cache, table);
     }
     if (!cache->indexed) {
-        return conf_find_param(table, name);
+        for (const ConfParam *entry = table; entry->type != PARAM_END; ++entry) {
+            if (entry->name != nullptr &&
+                names_match(entry->name, strlen(entry->name), name, length)) {
+                return entry;
+            }
+        }
+        return nullptr;
     }
-    size_t length = strlen(name);
     for (int i = cache->first_of[name_hash(name, length)]; i >= 0;
          i = cache->next_of[static_cast<size_t>(i)]) {
         auto entry = static_cast<size_t>(i);
-        // Most names are written as the table spells them: the same bytes
-        // are equal names without lower-casing a letter.
-        if (cache->name_lengths[entry] == length && (memcmp(table[entry].name, name, length) == 0 ||
-                                                     compare_names(table[entry].name, name) == 0)) {
+        if (names_match(table[entry].name, cache->name_lengths[entry], name, length)) {
             return &table[entry];
         }
     }
@@ -395,20 +414,22 @@ ConfError store_value_cached(const ConfParam *table, const char *name, const cha
     if (table == nullptr || text == nullptr) {
         return CONF_INTERNAL_ERROR;
     }
-    const ConfParam *entry =
-        cache != nullptr ? find_indexed(cache, table, name) : conf_find_param(table, name);
+    const ConfParam *entry = cache != nullptr && name != nullptr
+                                 ? find_indexed(cache, table, name, strlen(name))
+                                 : conf_find_param(table, name);
     if (entry == nullptr) {
         return CONF_UNKNOWN_PARAMETER;
     }
     return store_into(table, entry, text, strlen(text), layout, section, cache);
 }
 
-ConfError store_value_token(const ConfParam *table, const char *name, const char *start,
-                            size_t length, char *room, int layout, int section, StoreCache *cache) {
+ConfError store_value_token(const ConfParam *table, const char *name, size_t name_length,
+                            const char *start, size_t length, char *room, int layout, int section,
+                            StoreCache *cache) {
     if (table == nullptr) {
         return CONF_INTERNAL_ERROR;
     }
-    const ConfParam *entry = find_indexed(cache, table, name);
+    const ConfParam *entry = find_indexed(cache, table, name, name_length);
     if (entry == nullptr) {
         return CONF_UNKNOWN_PARAMETER;
     }

@@ -136,6 +136,35 @@ int check_value(const char *path, const ConfParam *entry, ConfLayout layout, int
     return 0;
 }
 
+// The first `sections` names of the section list: the first that holds a
+// line break or both quotes, or repeats an earlier one, is refused. Names
+// that a load installed are known to differ; only names added since are
+// checked for a repeat. 0, or -1 after the report.
+int check_section_names(const char *path, int sections) {
+    const bool check_repeats = conf_section_names_distinct() == 0;
+    NameCheck seen = {};
+    int stop = 0; // the names before it are written, and checked for a repeat
+    ConfError added = CONF_OK;
+    while (stop < sections && !unwritable_text(conf_section_name(stop)) && added == CONF_OK) {
+        const char *name = conf_section_name(stop);
+        if (check_repeats) {
+            added = name_check_add(&seen, name_check_hash(name, strlen(name)));
+        }
+        stop += added == CONF_OK ? 1 : 0;
+    }
+    auto repeat = static_cast<int>(name_check_first_repeat(&seen, conf_section_names()));
+    bool repeated = repeat < static_cast<int>(seen.count);
+    name_check_free(&seen);
+    if (repeated) {
+        return refuse(path, conf_section_name(repeat));
+    }
+    if (added == CONF_NO_MEMORY) {
+        conf_report(CONF_NO_MEMORY, path, 0, nullptr);
+        return -1;
+    }
+    return stop < sections ? refuse(path, conf_section_name(stop)) : 0;
+}
+
 // Everything that would make the written file load back differently, or
 // not at all, is found here, before the file is touched.
 int validate(const char *path, const ConfParam *table, ConfLayout layout, int count) {
@@ -146,26 +175,9 @@ int validate(const char *path, const ConfParam *table, ConfLayout layout, int co
     if (sections > section_count) {
         return refuse(path, nullptr);
     }
-    // Names that a load installed are known to differ; only names added
-    // since need the set.
-    bool check_repeats = conf_section_names_distinct() == 0;
-    NameSet seen = {nullptr, 0, 0};
-    for (int i = 0; i < sections; ++i) {
-        const char *name = conf_section_name(i);
-        ConfError added = unwritable_text(name) ? CONF_INTERNAL_ERROR
-                          : check_repeats       ? name_set_add(&seen, name)
-                                                : CONF_OK;
-        if (added != CONF_OK) {
-            name_set_free(&seen);
-            if (added == CONF_NO_MEMORY) {
-                conf_report(CONF_NO_MEMORY, path, 0, nullptr);
-                return -1;
-            }
-            return refuse(path, name);
-        }
+    if (check_section_names(path, sections) != 0) {
+        return -1;
     }
-    name_set_free(&seen);
-
     for (const ConfParam *entry = table; entry->type != PARAM_END; ++entry) {
         if (!conf_valid_type(entry->type)) {
             conf_report(CONF_INTERNAL_ERROR, "?", 0, nullptr);

@@ -17,6 +17,8 @@
 #include "conf_internal.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 using namespace conf_internal;
 
@@ -27,8 +29,9 @@ CONF_FUZZ_VALUES_ARE_THE_CALLERS
 
 namespace {
 
-// The input being read, as a buffer named "load.ini" in the reports.
-std::string input_bytes;
+// The input being read, as a buffer named "load.ini" in the reports: a
+// block of exactly its size, so that a read past its end is caught.
+std::vector<char> input_bytes;
 
 int load_input(const std::string &name, const ConfParam *table, ConfLayout layout) {
     return conf_load_buffer(input_bytes.data(), input_bytes.size(), name.c_str(), table, layout);
@@ -228,7 +231,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         fail_at = input.byte();
     }
     std::string bytes = input.rest();
-    input_bytes = bytes;
+    input_bytes.assign(bytes.begin(), bytes.end());
     const std::string path = "load.ini";
     std::vector<std::string> lines = physical_lines(bytes);
     std::string lowered = bytes;

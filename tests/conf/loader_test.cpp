@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -231,6 +232,73 @@ TEST_F(Loader, StreamsAndBuffersWithoutANameAndTheirBounds) {
     free(code);
 }
 
+// A buffer is read where it lies, to its last byte and not one past it:
+// each case's bytes end where a page that may not be read begins, so a
+// read past them fails at once. Its lines end as a file's do, the last one
+// also without a line feed; a carriage return stays in its line.
+TEST_F(Loader, ABufferIsReadToItsEndAndNoFurther) {
+    struct Case {
+        const char *text;
+        int result;
+        const char *first_code; // section 0's country_code; null: none
+        ConfError report;       // CONF_OK: none
+    };
+    const Case cases[] = {
+        {"[a]\ncountry_code = 1", 1, "1", CONF_OK},
+        {"[a]\ncountry_code = 1\n", 1, "1", CONF_OK},
+        {"[a]\r\ncountry_code = 1\r", -1, nullptr, CONF_SYNTAX_ERROR},
+        {"[a]\ncountry_code = 1\r", 1, "1\r", CONF_OK},
+        {"[a]\ncountry_code = 1   # the last", 1, "1", CONF_OK},
+        {"[a]\ncountry_code =", 1, "", CONF_OK},
+        {"[a]\ncountry_code = \"unclosed", -1, nullptr, CONF_SYNTAX_ERROR},
+        {"[a]\ncountry_code = {\n  1\n  2\n}", 1, "2", CONF_OK},
+        {"[a]\ncountry_code = {\n  1", -1, nullptr, CONF_NO_CLOSING_BRACE},
+        {"[a]\n[last]", 2, nullptr, CONF_OK},
+        {"[a]\n[A]", -1, nullptr, CONF_SECTION_IN_USE},
+        {"[a]\n# a comment", 1, nullptr, CONF_OK},
+        {"[a]\n   ", 1, nullptr, CONF_OK},
+        {"[", -1, nullptr, CONF_SYNTAX_ERROR},
+        {"x", -1, nullptr, CONF_SYNTAX_ERROR},
+    };
+    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void *mapped =
+        mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    char *guard = static_cast<char *>(mapped) + page;
+    ASSERT_EQ(mprotect(guard, page, PROT_NONE), 0);
+    for (const Case &c : cases) {
+        const size_t size = strlen(c.text);
+        char *data = guard - size;
+        memcpy(data, c.text, size);
+        ASSERT_EQ(mprotect(mapped, page, PROT_READ), 0); // and not written
+        reports().clear();
+        Variables v;
+        EXPECT_EQ(conf_load_buffer(data, size, nullptr, v.sectioned, CONF_SECTIONED), c.result)
+            << c.text;
+        if (c.report == CONF_OK) {
+            EXPECT_TRUE(reports().empty()) << c.text;
+        } else {
+            ASSERT_FALSE(reports().empty()) << c.text;
+            EXPECT_EQ(reports()[0].code, c.report) << c.text;
+        }
+        if (c.first_code != nullptr) {
+            EXPECT_STREQ(v.code_arrays[0][0], c.first_code) << c.text;
+        }
+        // The fetch reads a buffer as the load does.
+        char *code = nullptr;
+        int fetched = conf_fetch_buffer(data, size, nullptr, "country_code", &code, PARAM_STRING,
+                                        CONF_SECTIONED, 1, nullptr);
+        if (c.result >= 0) {
+            EXPECT_EQ(fetched, c.first_code != nullptr ? 0 : -1) << c.text;
+            EXPECT_STREQ(code, c.first_code) << c.text;
+        }
+        free(code);
+        v.release(c.result > 0 ? c.result : 2);
+        ASSERT_EQ(mprotect(mapped, page, PROT_READ | PROT_WRITE), 0);
+    }
+    munmap(mapped, 2 * page);
+}
+
 TEST_F(Loader, LoadsTheLocationsExample) {
     Variables v;
     ASSERT_EQ(conf_load(fixture("locations.ini").c_str(), v.sectioned, CONF_SECTIONED), 2);
@@ -397,6 +465,18 @@ TEST_F(Loader, ARepeatedHeaderIsReportedBeforeWhatFollowsIt) {
         {"[a]\n[b]\n[A] junk\n", 3, {CONF_SECTION_IN_USE, "", 3, "[A] junk"}},
         {"[a]\n[A]\nitems = {\n  one\n", 2, {CONF_SECTION_IN_USE, "", 2, "[A]"}},
         {"[a]\n[b]\nmystery = 1\n", 2, {CONF_UNKNOWN_PARAMETER, "", 3, "mystery = 1"}},
+        // The first header that repeats an earlier one, not the first name
+        // repeated.
+        {"[a]\n[b]\n[B]\n[A]\n", 3, {CONF_SECTION_IN_USE, "", 3, "[B]"}},
+        {"[a]\n[A]\nmystery = 1\n[b]\n", 2, {CONF_SECTION_IN_USE, "", 2, "[A]"}},
+        // The header whole, blanks, quotes and comment included.
+        {"[a]\n[b]\n  [ \"A\" ]   # quoted\nname = x\n",
+         3,
+         {CONF_SECTION_IN_USE, "", 3, "  [ \"A\" ]   # quoted"}},
+        // A block reports its own failures: not after a repeated header.
+        {"[a]\n[A]\nitems = {\n} extra\n", 2, {CONF_SECTION_IN_USE, "", 2, "[A]"}},
+        {"[a]\n[A]\nmystery = {\n  x\n}\n", 2, {CONF_SECTION_IN_USE, "", 2, "[A]"}},
+        {"[a]\nitems = {\n  x\n}\n[A]\nitems = {\n", 2, {CONF_SECTION_IN_USE, "", 5, "[A]"}},
     };
     std::string path = testing::TempDir() + "conf_repeated_header.ini";
     for (const Case &c : cases) {
@@ -411,6 +491,78 @@ TEST_F(Loader, ARepeatedHeaderIsReportedBeforeWhatFollowsIt) {
         v.release(c.sections);
     }
     unlink(path.c_str());
+}
+
+// A load that stops at a repeated header leaves the values that a load
+// stopped there leaves: what the sections from that header on stored is
+// released (the leak checker of the sanitizer build sees it) and their
+// elements are as new.
+TEST_F(Loader, ARepeatedHeaderUndoesWhatFollowedIt) {
+    const std::string text = "[a]\nname = one\nitems = {\n  i1\n}\n"
+                             "[A]\nname = two\nitems = {\n  i2\n}\ncount = 2\nflag = yes\n"
+                             "[b]\nname = three\nitems = i3\ncount = 3\nflag = no\n";
+    Variables v;
+    EXPECT_EQ(conf_load_buffer(text.data(), text.size(), nullptr, v.sectioned, CONF_SECTIONED), -1);
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reports()[0].line, 6);
+    EXPECT_STREQ(v.names[0], "one");
+    EXPECT_EQ(list_texts(v.item_lists[0]), std::vector<std::string>{"i1"});
+    // The repeated header's section as the header made it, the next as a
+    // spare element.
+    EXPECT_EQ(v.names[1], nullptr);
+    EXPECT_EQ(v.item_lists[1], nullptr);
+    EXPECT_EQ(v.counts[1], 0);
+    EXPECT_EQ(v.flags[1], -1);
+    EXPECT_EQ(v.names[2], nullptr);
+    EXPECT_EQ(v.item_lists[2], nullptr);
+    EXPECT_EQ(v.counts[2], 0);
+    EXPECT_EQ(v.flags[2], 0);
+    v.release(1);
+}
+
+// A repeat is found however far apart its two headers are, and whatever
+// is read after it; and a read that fails after it reports the repeat.
+TEST_F(Loader, ARepeatFarApartIsReportedWithItsHeader) {
+    const int sections = 100000;
+    std::string text = "[FirstAndLast]\ncountry_code = 0\n";
+    for (int i = 1; i + 1 < sections; ++i) {
+        text += "[s" + std::to_string(i) + "]\ncountry_code = " + std::to_string(i) + "\n";
+    }
+    text += "[firstANDlast]\ncountry_code = last\n";
+    const int repeat_line = 2 * sections - 1;
+    for (const char *how : {"file", "buffer"}) {
+        reports().clear();
+        Variables v;
+        std::string path = testing::TempDir() + "conf_far_repeat.ini";
+        write_file(path, text);
+        int result =
+            std::string(how) == "file"
+                ? conf_load(path.c_str(), v.sectioned, CONF_SECTIONED)
+                : conf_load_buffer(text.data(), text.size(), nullptr, v.sectioned, CONF_SECTIONED);
+        EXPECT_EQ(result, -1) << how;
+        ASSERT_EQ(reports().size(), 1u) << how;
+        EXPECT_EQ(reports()[0].code, CONF_SECTION_IN_USE) << how;
+        EXPECT_EQ(reports()[0].line, repeat_line) << how;
+        EXPECT_EQ(reports()[0].text, "[firstANDlast]") << how;
+        EXPECT_EQ(v.code_arrays[0][sections - 1], nullptr) << how;
+        v.release(sections);
+        unlink(path.c_str());
+    }
+
+    // The line limit is met after the repeat: the repeat is what failed.
+    conf_test_start_line_count(CONF_MAX_LINES - 4);
+    const std::string near_limit = "[a]\n[A]\nname = x\n# c\n# d\n";
+    reports().clear();
+    Variables w;
+    EXPECT_EQ(conf_load_buffer(near_limit.data(), near_limit.size(), nullptr, w.sectioned,
+                               CONF_SECTIONED),
+              -1);
+    conf_test_start_line_count(0);
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reports()[0].code, CONF_SECTION_IN_USE);
+    EXPECT_EQ(reports()[0].line, CONF_MAX_LINES - 2);
+    EXPECT_EQ(w.names[1], nullptr);
+    w.release(2);
 }
 
 // A sectioned file of many sections loads with every name and value.
