@@ -7,6 +7,7 @@
 //
 // Prints each case's outcome; exits 0 when all hold, 1 otherwise.
 #include "conf.h"
+#include "conf_check_support.h"
 
 #include <windows.h>
 
@@ -16,22 +17,6 @@
 #include <string>
 
 namespace {
-
-int reports = 0;
-ConfError last_code = CONF_OK;
-void count_report(ConfError code, const char *, int, const char *) {
-    ++reports;
-    last_code = code;
-}
-
-bool write_text(const std::string &path, const char *text) {
-    FILE *file = fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    bool written = fputs(text, file) >= 0;
-    return fclose(file) == 0 && written;
-}
 
 bool make_sized(const std::string &path, LONGLONG size) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,

@@ -12,6 +12,7 @@
 //
 // Prints each case's outcome; exits 0 when all hold, 1 otherwise.
 #include "conf.h"
+#include "conf_check_support.h"
 
 #include <windows.h>
 
@@ -22,22 +23,6 @@
 #include <string>
 
 namespace {
-
-int reports = 0;
-ConfError last_code = CONF_OK;
-void count_report(ConfError code, const char *, int, const char *) {
-    ++reports;
-    last_code = code;
-}
-
-bool write_text(const std::string &path, const char *text) {
-    FILE *file = fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    bool written = fputs(text, file) >= 0;
-    return fclose(file) == 0 && written;
-}
 
 std::string read_bytes(const std::string &path) {
     std::string content;
