@@ -118,22 +118,31 @@ int refuse(const char *path, const char *name) {
     return -1;
 }
 
-// Checks the texts of one value (the variable, or one section's element).
-int check_value(const char *path, const ConfParam *entry, ConfLayout layout, int section) {
+// True when a text of one value (the variable, or one section's element)
+// could not be written.
+bool unwritable_value(const ConfParam *entry, ConfLayout layout, int section) {
     if (entry->type == PARAM_STRING) {
         const char *text = element<const char *>(entry, layout, section);
-        if (text != nullptr && unwritable_text(text)) {
-            return refuse(path, entry->name);
-        }
-    } else if (entry->type == PARAM_STRING_LIST) {
+        return text != nullptr && unwritable_text(text);
+    }
+    if (entry->type == PARAM_STRING_LIST) {
         for (auto *node = element<const StringListNode *>(entry, layout, section); node != nullptr;
              node = node->next) {
             if (node->text == nullptr || unwritable_text(node->text)) {
-                return refuse(path, entry->name);
+                return true;
             }
         }
     }
-    return 0;
+    return false;
+}
+
+// True when the entry itself cannot be written, whatever its values.
+bool unwritable_entry(const ConfParam *entry, ConfLayout layout, int sections) {
+    return !conf_valid_type(entry->type) || unwritable_name(entry->name, layout) ||
+           entry->target == nullptr ||
+           // no per-section array to write from
+           (layout == CONF_SECTIONED && sections > 0 &&
+            element<const void *>(entry, CONF_PLAIN, 0) == nullptr);
 }
 
 // The first `sections` names of the section list: the first that holds a
@@ -178,30 +187,33 @@ int validate(const char *path, const ConfParam *table, ConfLayout layout, int co
     if (check_section_names(path, sections) != 0) {
         return -1;
     }
-    for (const ConfParam *entry = table; entry->type != PARAM_END; ++entry) {
-        if (!conf_valid_type(entry->type)) {
-            conf_report(CONF_INTERNAL_ERROR, "?", 0, nullptr);
-            return -1;
-        }
-        if (unwritable_name(entry->name, layout) || entry->target == nullptr) {
-            return refuse(path, entry->name);
-        }
-        if (layout == CONF_PLAIN) {
-            if (check_value(path, entry, layout, 0) != 0) {
-                return -1;
-            }
-            continue;
-        }
-        if (sections > 0 && element<const void *>(entry, CONF_PLAIN, 0) == nullptr) {
-            return refuse(path, entry->name); // no per-section array to write from
-        }
-        for (int i = 0; i < sections; ++i) {
-            if (check_value(path, entry, layout, i) != 0) {
-                return -1;
+    // The table is refused at its first entry, in table order, that cannot
+    // be written itself or holds a text that cannot: `sound` entries come
+    // before the first of the former, and their texts are looked at section
+    // by section, the order a load leaves them in memory (entry by entry
+    // would jump through the heap for each).
+    size_t sound = 0;
+    while (table[sound].type != PARAM_END && !unwritable_entry(&table[sound], layout, sections)) {
+        ++sound;
+    }
+    size_t refused = sound;
+    const int rows = layout == CONF_PLAIN ? 1 : sections;
+    for (int i = 0; i < rows && refused > 0; ++i) {
+        for (size_t e = 0; e < refused; ++e) {
+            if (unwritable_value(&table[e], layout, i)) {
+                refused = e;
+                break;
             }
         }
     }
-    return 0;
+    if (table[refused].type == PARAM_END) {
+        return 0;
+    }
+    if (!conf_valid_type(table[refused].type)) {
+        conf_report(CONF_INTERNAL_ERROR, "?", 0, nullptr);
+        return -1;
+    }
+    return refuse(path, table[refused].name);
 }
 
 // Where the lines go: into a block of the writer's own that is handed to a
