@@ -234,9 +234,11 @@ ConfError parse_header(ConfReader *reader, const char *line, const ConfParam *ta
     if (*name == nullptr) {
         return CONF_NO_MEMORY;
     }
-    error = name_check_add(&sections->seen, name_check_hash(start, length));
+    // Noted before it is checked: a header that the check holds has its
+    // line and text for a report.
+    error = note_header(sections, reader, n, length);
     if (error == CONF_OK) {
-        error = note_header(sections, reader, n, length);
+        error = name_check_add(&sections->seen, name_check_hash(start, length));
     }
     if (error != CONF_OK) {
         return error;

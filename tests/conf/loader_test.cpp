@@ -520,6 +520,50 @@ TEST_F(Loader, ARepeatedHeaderUndoesWhatFollowedIt) {
     v.release(1);
 }
 
+// Every allocation of a load that meets a repeated header fails in turn:
+// the load reports the memory that ran out, or the repeat with its own line
+// and text, never another text.
+TEST_F(Loader, ARepeatIsReportedWithItsTextWhateverAllocationFails) {
+    const struct {
+        const char *text;
+        int line;
+        const char *header;
+    } cases[] = {
+        {"[a]\nname = x\n[bb]\n[ \"A\" ]  # odd and repeated\nname = y\n", 4,
+         "[ \"A\" ]  # odd and repeated"},
+        {"[a]\n[a-longer-name-than-the-first]\nname = x\n[A-LONGER-NAME-THAN-THE-FIRST]\n", 4,
+         "[A-LONGER-NAME-THAN-THE-FIRST]"},
+    };
+    for (const auto &c : cases) {
+        const size_t size = strlen(c.text);
+        Variables baseline;
+        long before = conf_test_allocation_count();
+        ASSERT_EQ(conf_load_buffer(c.text, size, nullptr, baseline.sectioned, CONF_SECTIONED), -1);
+        long allocations = conf_test_allocation_count() - before;
+        baseline.release(2);
+        for (long n = 0; n <= allocations; ++n) {
+            reports().clear();
+            Variables v;
+            conf_test_fail_allocation(n);
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(conf_load_buffer(c.text, size, nullptr, v.sectioned, CONF_SECTIONED), -1);
+            std::string printed = testing::internal::GetCapturedStderr();
+            conf_test_fail_allocation(-1);
+            ASSERT_FALSE(reports().empty()) << n;
+            const Report &first = reports()[0];
+            if (first.code == CONF_SECTION_IN_USE) {
+                EXPECT_EQ(first.line, c.line) << n;
+                EXPECT_EQ(first.text, c.header) << n;
+            } else {
+                EXPECT_TRUE(first.code == CONF_NO_MEMORY ||
+                            printed.find("Cannot allocate memory.") != std::string::npos)
+                    << n << ": " << first.code;
+            }
+            v.release(2);
+        }
+    }
+}
+
 // A repeat is found however far apart its two headers are, and whatever
 // is read after it; and a read that fails after it reports the repeat.
 TEST_F(Loader, ARepeatFarApartIsReportedWithItsHeader) {

@@ -407,6 +407,7 @@ TEST_F(Writer, ASectionedTableIsRefusedAtItsFirstUnwritableEntry) {
         const ConfParam table[] = {{c.first_name, PARAM_STRING, &first_array},
                                    {c.second_name, PARAM_STRING, &second_array},
                                    {nullptr, PARAM_END, nullptr}};
+        const std::string before = read_file(path);
         int result = conf_save(path.c_str(), table, CONF_SECTIONED, 3);
         if (c.refused == nullptr) {
             EXPECT_EQ(result, 0);
@@ -416,6 +417,30 @@ TEST_F(Writer, ASectionedTableIsRefusedAtItsFirstUnwritableEntry) {
         EXPECT_EQ(result, -1) << c.refused;
         ASSERT_EQ(reports().size(), 1u) << c.refused;
         EXPECT_EQ(reports()[0].text, std::optional<std::string>(c.refused));
+        // Nothing is left of the attempt: the old file, and no other.
+        EXPECT_EQ(read_file(path), before);
+        DIR *folder = opendir(testing::TempDir().c_str());
+        ASSERT_NE(folder, nullptr);
+        const std::string file = path.substr(path.rfind('/') + 1);
+        for (const dirent *entry = readdir(folder); entry != nullptr; entry = readdir(folder)) {
+            EXPECT_NE(std::string(entry->d_name).rfind(file + ".~", 0), 0u) << entry->d_name;
+        }
+        closedir(folder);
+        // A table that cannot be written is what is reported, whatever else
+        // fails: here memory for the writing.
+        for (int form = 0; form < 2; ++form) {
+            reports().clear();
+            conf_test_fail_allocation(0);
+            char *data = nullptr;
+            size_t size = 0;
+            EXPECT_EQ(form == 0 ? conf_save(path.c_str(), table, CONF_SECTIONED, 3)
+                                : conf_save_buffer(&data, &size, table, CONF_SECTIONED, 3),
+                      -1);
+            conf_test_fail_allocation(-1);
+            ASSERT_EQ(reports().size(), 1u);
+            EXPECT_EQ(reports()[0].code, CONF_INTERNAL_ERROR);
+            EXPECT_EQ(reports()[0].text, std::optional<std::string>(c.refused));
+        }
     }
 }
 
