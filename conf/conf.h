@@ -148,7 +148,8 @@ CONF_API int conf_load(const char *path, const ConfParam *table, ConfLayout layo
 
 /* conf_load of what a stream holds from where it stands to its end (the
  * stream is not closed), and of `size` bytes at `data` (no terminator
- * needed; nothing is kept of them). `name` is the file name the reports
+ * needed; they are read where they lie, never written and no byte past
+ * them read; nothing is kept of them). `name` is the file name the reports
  * give; null gives "<stream>" or "<buffer>". */
 CONF_API int conf_load_stream(FILE *stream, const char *name, const ConfParam *table,
                               ConfLayout layout);

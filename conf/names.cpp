@@ -36,13 +36,13 @@ uint64_t fold_case(uint64_t word) {
     return word | (capital >> 2);
 }
 
-uint64_t word_at(const char *bytes) {
+uint64_t name_word_at(const char *bytes) {
     uint64_t word = 0;
     memcpy(&word, bytes, sizeof word);
     return word;
 }
 
-uint32_t half_at(const char *bytes) {
+uint32_t name_half_at(const char *bytes) {
     uint32_t half = 0;
     memcpy(&half, bytes, sizeof half);
     return half;
@@ -52,15 +52,15 @@ uint32_t half_at(const char *bytes) {
 // above them, read in at most two loads of a fixed size: overlapping ones
 // where the name allows, so that no byte outside it is read and no load
 // waits for bytes stored one by one.
-uint64_t last_bytes(const char *name, size_t from, size_t length) {
+uint64_t name_last_bytes(const char *name, size_t from, size_t length) {
     const size_t count = length - from;
     if (length >= 8) {
-        return word_at(name + length - 8) >> (8 * (8 - count));
+        return name_word_at(name + length - 8) >> (8 * (8 - count));
     }
     const char *bytes = name + from;
     if (count >= 4) {
-        return half_at(bytes) | static_cast<uint64_t>(half_at(bytes + count - 4))
-                                    << (8 * (count - 4));
+        return name_half_at(bytes) | static_cast<uint64_t>(name_half_at(bytes + count - 4))
+                                         << (8 * (count - 4));
     }
     uint64_t word = static_cast<unsigned char>(bytes[0]);
     if (count >= 2) {
@@ -162,11 +162,11 @@ uint64_t name_check_hash(const char *name, size_t length) {
     uint64_t hash = 0x9e3779b97f4a7c15ULL ^ length;
     size_t i = 0;
     for (; i + 8 <= length; i += 8) {
-        hash = (hash ^ fold_case(word_at(name + i))) * 0xbf58476d1ce4e5b9ULL;
+        hash = (hash ^ fold_case(name_word_at(name + i))) * 0xbf58476d1ce4e5b9ULL;
         hash ^= hash >> 29;
     }
     if (i < length) {
-        hash = (hash ^ fold_case(last_bytes(name, i, length))) * 0xbf58476d1ce4e5b9ULL;
+        hash = (hash ^ fold_case(name_last_bytes(name, i, length))) * 0xbf58476d1ce4e5b9ULL;
         hash ^= hash >> 29;
     }
     hash ^= hash >> 33;

@@ -57,32 +57,38 @@ void reset_element(ParamType type, char *element) {
 }
 
 ConfError grow_array(const ConfParam *entry, int n, size_t *entry_capacity) {
+    size_t needed = static_cast<size_t>(n) + 1;
+    size_t have = entry_capacity != nullptr && n > 0 ? *entry_capacity : 0;
     char *array = nullptr;
     if (n > 0) {
         memcpy(&array, entry->target, sizeof array);
     }
     size_t width = conf_element_size(entry->type);
-    size_t needed = static_cast<size_t>(n) + 1;
-    size_t have = entry_capacity != nullptr && n > 0 ? *entry_capacity : 0;
-    if (needed > have) {
-        size_t wanted = entry_capacity != nullptr ? (have < 8 ? 8 : have * 2) : needed;
-        auto *grown = static_cast<char *>(conf_realloc(array, wanted * width));
-        if (grown == nullptr) {
-            if (n == 0) {
-                // The first section always starts a fresh array.
-                memset(entry->target, 0, sizeof(char *));
-            }
-            return CONF_NO_MEMORY;
+    if (needed <= have) {
+        // A spare element, zero since the array grew: only a boolean is
+        // other than zero when its section starts.
+        if (entry->type == PARAM_BOOL) {
+            reset_element(entry->type, array + static_cast<size_t>(n) * width);
         }
-        // Spare elements are zeroed, so a caller releasing what a failed
-        // load left behind never meets garbage.
-        if (wanted > needed) {
-            memset(grown + needed * width, 0, (wanted - needed) * width);
+        return CONF_OK;
+    }
+    size_t wanted = entry_capacity != nullptr ? (have < 8 ? 8 : have * 2) : needed;
+    auto *grown = static_cast<char *>(conf_realloc(array, wanted * width));
+    if (grown == nullptr) {
+        if (n == 0) {
+            // The first section always starts a fresh array.
+            memset(entry->target, 0, sizeof(char *));
         }
-        array = grown;
-        if (entry_capacity != nullptr) {
-            *entry_capacity = wanted;
-        }
+        return CONF_NO_MEMORY;
+    }
+    // Spare elements are zeroed, so a caller releasing what a failed load
+    // left behind never meets garbage.
+    if (wanted > needed) {
+        memset(grown + needed * width, 0, (wanted - needed) * width);
+    }
+    array = grown;
+    if (entry_capacity != nullptr) {
+        *entry_capacity = wanted;
     }
     reset_element(entry->type, array + static_cast<size_t>(n) * width);
     memcpy(entry->target, &array, sizeof array);

@@ -13,9 +13,10 @@ bool known_kind(TokenKind kind) {
 
 // Finds the token at the start of text: its characters are [*start, *end)
 // and *after is where the text goes on after it (after the closing quote
-// of a quoted token). False for a quote that is never closed.
-bool scan_token(const char *text, TokenKind kind, const char **start, const char **end,
-                const char **after) {
+// of a quoted token). False for a quote that is never closed. Inline, as is
+// follower: find_token, their caller for every line, is the loader's.
+inline bool scan_token(const char *text, TokenKind kind, const char **start, const char **end,
+                       const char **after) {
     if (*text == '"' || *text == '\'') {
         *start = text + 1;
         const char *close = *start + strcspn(*start, *text == '"' ? "\"\n" : "'\n");
@@ -47,7 +48,7 @@ bool scan_token(const char *text, TokenKind kind, const char **start, const char
 
 // What must follow a token of this kind, after blanks: the position the
 // token's reader goes on from, or null when it is missing.
-const char *follower(const char *after, TokenKind kind) {
+inline const char *follower(const char *after, TokenKind kind) {
     after = conf_blanks_end(after);
     switch (kind) {
     case TOKEN_NAME:

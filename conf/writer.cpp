@@ -118,22 +118,31 @@ int refuse(const char *path, const char *name) {
     return -1;
 }
 
-// Checks the texts of one value (the variable, or one section's element).
-int check_value(const char *path, const ConfParam *entry, ConfLayout layout, int section) {
+// True when a text of one value (the variable, or one section's element)
+// could not be written.
+bool unwritable_value(const ConfParam *entry, ConfLayout layout, int section) {
     if (entry->type == PARAM_STRING) {
         const char *text = element<const char *>(entry, layout, section);
-        if (text != nullptr && unwritable_text(text)) {
-            return refuse(path, entry->name);
-        }
-    } else if (entry->type == PARAM_STRING_LIST) {
+        return text != nullptr && unwritable_text(text);
+    }
+    if (entry->type == PARAM_STRING_LIST) {
         for (auto *node = element<const StringListNode *>(entry, layout, section); node != nullptr;
              node = node->next) {
             if (node->text == nullptr || unwritable_text(node->text)) {
-                return refuse(path, entry->name);
+                return true;
             }
         }
     }
-    return 0;
+    return false;
+}
+
+// True when the entry itself cannot be written, whatever its values.
+bool unwritable_entry(const ConfParam *entry, ConfLayout layout, int sections) {
+    return !conf_valid_type(entry->type) || unwritable_name(entry->name, layout) ||
+           entry->target == nullptr ||
+           // no per-section array to write from
+           (layout == CONF_SECTIONED && sections > 0 &&
+            element<const void *>(entry, CONF_PLAIN, 0) == nullptr);
 }
 
 // The first `sections` names of the section list: the first that holds a
@@ -166,8 +175,10 @@ int check_section_names(const char *path, int sections) {
 }
 
 // Everything that would make the written file load back differently, or
-// not at all, is found here, before the file is touched.
-int validate(const char *path, const ConfParam *table, ConfLayout layout, int count) {
+// not at all, is found here, before anything is written; but with `texts`
+// false, the texts only when something else is refused (the file and
+// memory forms check them as they write, and then call this again).
+int validate(const char *path, const ConfParam *table, ConfLayout layout, int count, bool texts) {
     if (table == nullptr) {
         return refuse(path, nullptr);
     }
@@ -178,30 +189,36 @@ int validate(const char *path, const ConfParam *table, ConfLayout layout, int co
     if (check_section_names(path, sections) != 0) {
         return -1;
     }
-    for (const ConfParam *entry = table; entry->type != PARAM_END; ++entry) {
-        if (!conf_valid_type(entry->type)) {
-            conf_report(CONF_INTERNAL_ERROR, "?", 0, nullptr);
-            return -1;
-        }
-        if (unwritable_name(entry->name, layout) || entry->target == nullptr) {
-            return refuse(path, entry->name);
-        }
-        if (layout == CONF_PLAIN) {
-            if (check_value(path, entry, layout, 0) != 0) {
-                return -1;
-            }
-            continue;
-        }
-        if (sections > 0 && element<const void *>(entry, CONF_PLAIN, 0) == nullptr) {
-            return refuse(path, entry->name); // no per-section array to write from
-        }
-        for (int i = 0; i < sections; ++i) {
-            if (check_value(path, entry, layout, i) != 0) {
-                return -1;
+    // The table is refused at its first entry, in table order, that cannot
+    // be written itself or holds a text that cannot: `sound` entries come
+    // before the first of the former, and their texts are looked at section
+    // by section, the order a load leaves them in memory (entry by entry
+    // would jump through the heap for each).
+    size_t sound = 0;
+    while (table[sound].type != PARAM_END && !unwritable_entry(&table[sound], layout, sections)) {
+        ++sound;
+    }
+    size_t refused = sound;
+    // Without `texts`, the texts are looked at only when an entry is
+    // refused: one before it may hold a text that is refused first.
+    texts = texts || table[sound].type != PARAM_END;
+    const int rows = !texts ? 0 : layout == CONF_PLAIN ? 1 : sections;
+    for (int i = 0; i < rows && refused > 0; ++i) {
+        for (size_t e = 0; e < refused; ++e) {
+            if (unwritable_value(&table[e], layout, i)) {
+                refused = e;
+                break;
             }
         }
     }
-    return 0;
+    if (table[refused].type == PARAM_END) {
+        return 0;
+    }
+    if (!conf_valid_type(table[refused].type)) {
+        conf_report(CONF_INTERNAL_ERROR, "?", 0, nullptr);
+        return -1;
+    }
+    return refuse(path, table[refused].name);
 }
 
 // Where the lines go: into a block of the writer's own that is handed to a
@@ -215,6 +232,7 @@ struct Output {
     size_t used;
     bool failed;
     bool out_of_memory;
+    bool refused; // a text that cannot be written was met (failed too)
     // The lengths of the table's first names, measured once for all
     // sections; a longer table measures the rest at every line.
     const ConfParam *table;
@@ -318,9 +336,18 @@ struct Output {
     }
 };
 
+// A text, quoted where it must be; one that no quoting brings back (met
+// where its table's texts are checked as they are written) stops the
+// writing.
 void put_quoted(Output *out, const char *text, TokenKind kind) {
     size_t length = 0;
-    char quote = quote_for(text, scan_text(text, &length), kind);
+    unsigned marks = scan_text(text, &length);
+    if (unwritable(marks)) {
+        out->refused = true;
+        out->failed = true;
+        return;
+    }
+    char quote = quote_for(text, marks, kind);
     if (quote != 0) {
         out->put(quote);
     }
@@ -376,6 +403,11 @@ void put_value(Output *out, const ConfParam *entry, ConfLayout layout, int secti
     case PARAM_STRING_LIST:
         for (auto *node = element<const StringListNode *>(entry, layout, section); node != nullptr;
              node = node->next) {
+            if (node->text == nullptr) {
+                out->refused = true;
+                out->failed = true;
+                return;
+            }
             put_text_line(out, name, name_length, node->text);
         }
         return;
@@ -434,9 +466,11 @@ const size_t stream_block_size = 64 * 1024;
 const size_t buffer_start_size = 4 * 1024;
 
 // What every form checks before it writes: the layout, that there is a
-// destination, and the table. 0, or -1 after the report, under `file`.
+// destination, and the table (its texts too, unless `texts` is false: the
+// file and memory forms check them as they write, since a refusal found
+// then leaves nothing behind). 0, or -1 after the report, under `file`.
 int check_save(const char *file, bool destination, const ConfParam *table, ConfLayout layout,
-               int count) {
+               int count, bool texts) {
     if (layout != CONF_PLAIN && layout != CONF_SECTIONED) {
         conf_report(CONF_INTERNAL_ERROR, file, 0, nullptr);
         return -1;
@@ -445,14 +479,26 @@ int check_save(const char *file, bool destination, const ConfParam *table, ConfL
         conf_report(CONF_CREATE_FAILED, file, 0, nullptr);
         return -1;
     }
-    return validate(file, table, layout, count);
+    return validate(file, table, layout, count, texts);
+}
+
+// A failure of a form that checks the texts as it writes: a text that
+// cannot be written is what the report gives, as it would have been found
+// before the writing; else `code`. Returns -1.
+int fail_save(const char *file, const ConfParam *table, ConfLayout layout, int count,
+              ConfError code) {
+    if (validate(file, table, layout, count, true) == 0) {
+        conf_report(code, file, 0, nullptr);
+    }
+    return -1;
 }
 
 // The writer of both stream forms: the checked table to stream through
-// `block` (stream_block_size bytes). False when a write failed.
+// `block` (stream_block_size bytes). False when a write failed or a text
+// could not be written.
 bool put_to_stream(FILE *stream, char *block, const ConfParam *table, ConfLayout layout,
                    int count) {
-    Output out = {stream, block, stream_block_size, 0, false, false, nullptr, {}};
+    Output out = {stream, block, stream_block_size, 0, false, false, false, nullptr, {}};
     put_table(&out, table, layout, count);
     out.flush();
     return !out.failed;
@@ -465,27 +511,25 @@ namespace conf_internal {
 extern "C" CONF_API int conf_save(const char *path, const ConfParam *table, ConfLayout layout,
                                   int count) {
     const char *file = path != nullptr ? path : "";
-    if (check_save(file, path != nullptr, table, layout, count) != 0) {
+    if (check_save(file, path != nullptr, table, layout, count, false) != 0) {
         return -1;
     }
     auto *block = static_cast<char *>(conf_malloc(stream_block_size));
     if (block == nullptr) {
-        conf_report(CONF_NO_MEMORY, path, 0, nullptr);
-        return -1;
+        return fail_save(path, table, layout, count, CONF_NO_MEMORY);
     }
     PendingFile pending = {nullptr, nullptr, nullptr};
     ConfError opened = pending_file_open(&pending, path);
     if (opened != CONF_OK) {
         free(block);
-        conf_report(opened, path, 0, nullptr);
-        return -1;
+        return fail_save(path, table, layout, count, opened);
     }
     bool written = put_to_stream(pending.stream, block, table, layout, count);
     free(block);
     if (!written) {
+        // The temporary file goes, the old one stays: nothing is touched.
         pending_file_abort(&pending);
-        conf_report(CONF_CREATE_FAILED, path, 0, nullptr);
-        return -1;
+        return fail_save(path, table, layout, count, CONF_CREATE_FAILED);
     }
     if (pending_file_commit(&pending, path) != 0) {
         conf_report(CONF_CREATE_FAILED, path, 0, nullptr);
@@ -497,7 +541,7 @@ extern "C" CONF_API int conf_save(const char *path, const ConfParam *table, Conf
 extern "C" CONF_API int conf_save_stream(FILE *stream, const char *name, const ConfParam *table,
                                          ConfLayout layout, int count) {
     const char *file = name != nullptr ? name : "<stream>";
-    if (check_save(file, stream != nullptr, table, layout, count) != 0) {
+    if (check_save(file, stream != nullptr, table, layout, count, true) != 0) {
         return -1;
     }
     auto *block = static_cast<char *>(conf_malloc(stream_block_size));
@@ -523,20 +567,19 @@ extern "C" CONF_API int conf_save_buffer(char **data, size_t *size, const ConfPa
     if (size != nullptr) {
         *size = 0;
     }
-    if (check_save(file, data != nullptr && size != nullptr, table, layout, count) != 0) {
+    if (check_save(file, data != nullptr && size != nullptr, table, layout, count, false) != 0) {
         return -1;
     }
     auto *block = static_cast<char *>(conf_malloc(buffer_start_size));
     if (block == nullptr) {
-        conf_report(CONF_NO_MEMORY, file, 0, nullptr);
-        return -1;
+        return fail_save(file, table, layout, count, CONF_NO_MEMORY);
     }
-    Output out = {nullptr, block, buffer_start_size - 1, 0, false, false, nullptr, {}};
+    Output out = {nullptr, block, buffer_start_size - 1, 0, false, false, false, nullptr, {}};
     put_table(&out, table, layout, count);
     if (out.failed) {
         free(out.block);
-        conf_report(out.out_of_memory ? CONF_NO_MEMORY : CONF_CREATE_FAILED, file, 0, nullptr);
-        return -1;
+        return fail_save(file, table, layout, count,
+                         out.out_of_memory ? CONF_NO_MEMORY : CONF_CREATE_FAILED);
     }
     out.block[out.used] = '\0';
     *data = out.block;

@@ -371,6 +371,79 @@ TEST_F(Writer, RefusesSectionsThatWouldNotLoadBack) {
     free(counts);
 }
 
+// A sectioned table is refused at its first entry, in table order, that
+// cannot be written, by its own name or by a text of any section: the
+// sections' order does not change which one.
+TEST_F(Writer, ASectionedTableIsRefusedAtItsFirstUnwritableEntry) {
+    const char *good = "fine";
+    const char *bad = "two\nlines";
+    struct Case {
+        const char *first_name;
+        const char *first[3]; // by section
+        const char *second_name;
+        const char *second[3];
+        const char *refused; // the report's text; null: written
+    };
+    const Case cases[] = {
+        {"a", {good, good, good}, "b", {good, good, good}, nullptr},
+        {"a", {good, good, bad}, "b", {bad, good, good}, "a"},
+        {"a", {good, good, good}, "b", {good, bad, good}, "b"},
+        {"a", {good, bad, good}, "b b", {good, good, good}, "a"},
+        {"a a", {good, good, good}, "b", {bad, good, good}, "a a"},
+        {"a", {good, good, good}, "b b", {good, good, good}, "b b"},
+    };
+    write_file(path, "[x]\n[y]\n[z]\n");
+    int *counts = nullptr;
+    const ConfParam sections_table[] = {{"count", PARAM_INT, &counts},
+                                        {nullptr, PARAM_END, nullptr}};
+    ASSERT_EQ(conf_load(path.c_str(), sections_table, CONF_SECTIONED), 3);
+    free(counts);
+    for (const Case &c : cases) {
+        reports().clear();
+        const char *first[3] = {c.first[0], c.first[1], c.first[2]};
+        const char *second[3] = {c.second[0], c.second[1], c.second[2]};
+        const char **first_array = first;
+        const char **second_array = second;
+        const ConfParam table[] = {{c.first_name, PARAM_STRING, &first_array},
+                                   {c.second_name, PARAM_STRING, &second_array},
+                                   {nullptr, PARAM_END, nullptr}};
+        const std::string before = read_file(path);
+        int result = conf_save(path.c_str(), table, CONF_SECTIONED, 3);
+        if (c.refused == nullptr) {
+            EXPECT_EQ(result, 0);
+            EXPECT_TRUE(reports().empty());
+            continue;
+        }
+        EXPECT_EQ(result, -1) << c.refused;
+        ASSERT_EQ(reports().size(), 1u) << c.refused;
+        EXPECT_EQ(reports()[0].text, std::optional<std::string>(c.refused));
+        // Nothing is left of the attempt: the old file, and no other.
+        EXPECT_EQ(read_file(path), before);
+        DIR *folder = opendir(testing::TempDir().c_str());
+        ASSERT_NE(folder, nullptr);
+        const std::string file = path.substr(path.rfind('/') + 1);
+        for (const dirent *entry = readdir(folder); entry != nullptr; entry = readdir(folder)) {
+            EXPECT_NE(std::string(entry->d_name).rfind(file + ".~", 0), 0u) << entry->d_name;
+        }
+        closedir(folder);
+        // A table that cannot be written is what is reported, whatever else
+        // fails: here memory for the writing.
+        for (int form = 0; form < 2; ++form) {
+            reports().clear();
+            conf_test_fail_allocation(0);
+            char *data = nullptr;
+            size_t size = 0;
+            EXPECT_EQ(form == 0 ? conf_save(path.c_str(), table, CONF_SECTIONED, 3)
+                                : conf_save_buffer(&data, &size, table, CONF_SECTIONED, 3),
+                      -1);
+            conf_test_fail_allocation(-1);
+            ASSERT_EQ(reports().size(), 1u);
+            EXPECT_EQ(reports()[0].code, CONF_INTERNAL_ERROR);
+            EXPECT_EQ(reports()[0].text, std::optional<std::string>(c.refused));
+        }
+    }
+}
+
 // Everything written with every type loads back equal (floating values to
 // six decimals), plain and sectioned.
 TEST_F(Writer, RoundTripOfEveryType) {
