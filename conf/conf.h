@@ -54,7 +54,7 @@ extern "C" {
  * whatever it is given to read.
  *
  * The path forms (conf_load, conf_fetch) read only a regular file (after
- * following symbolic links) of at most CONF_MAX_FILE_SIZE bytes (64 MiB).
+ * following symbolic links) of at most CONF_MAX_FILE_SIZE bytes (256 MiB).
  * A folder, a FIFO, a socket or a device is refused at once, without
  * waiting for a writer or reading a byte, with CONF_OPEN_FAILED; a larger
  * file, or one that grows past the limit while it is read, with
@@ -73,7 +73,7 @@ extern "C" {
  * nothing), and a line that holds only blanks before it is blank. The line
  * still counts as one line, and its whole length counts against
  * CONF_MAX_LINE_LENGTH. Reports give its text up to the NUL. */
-#define CONF_MAX_FILE_SIZE ((size_t)64 << 20)
+#define CONF_MAX_FILE_SIZE ((size_t)256 << 20)
 #define CONF_MAX_LINE_LENGTH ((size_t)16 << 20)
 #define CONF_MAX_LINES 2147483647
 

@@ -25,7 +25,7 @@ const Message messages[] = {
     {CONF_SILENT, "x", ""},
     {CONF_LINE_TOO_LONG, "x", "f.ini(3)\nThe line is longer than 16777216 bytes.\n"},
     {CONF_TOO_MANY_LINES, nullptr, "f.ini(3)\nThe file has more than 2147483647 lines.\n"},
-    {CONF_FILE_TOO_LARGE, nullptr, "Configuration file `f.ini' is larger than 67108864 bytes.\n"},
+    {CONF_FILE_TOO_LARGE, nullptr, "Configuration file `f.ini' is larger than 268435456 bytes.\n"},
     {CONF_FILE_TOO_LARGE + 1, "x", "f.ini(3): x\nUnexplained error\n"},
 };
 

@@ -118,7 +118,7 @@ TEST_F(LocationEdits, AnEditWaitsForTheLockABoundedTime) {
 }
 
 // Each command that reads the location file refuses within a second what
-// is not a regular file of at most 64 MiB; the file stays as it was.
+// is not a regular file of at most 256 MiB; the file stays as it was.
 TEST_F(LocationEdits, ReadersRefuseAtOnceWhatIsNotABoundedRegularFile) {
     struct Case {
         const char *what;
@@ -128,7 +128,7 @@ TEST_F(LocationEdits, ReadersRefuseAtOnceWhatIsNotABoundedRegularFile) {
         {"FIFO", "it is a FIFO, not a regular file"},
         {"device", "it is a device, not a regular file"},
         {"folder", "it is a folder, not a regular file"},
-        {"sparse file past the limit", "it is larger than the 64 MiB such a file may have"},
+        {"sparse file past the limit", "it is larger than the 256 MiB such a file may have"},
     };
     const char *const commands[] = {
         "locations",

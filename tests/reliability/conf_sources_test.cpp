@@ -206,7 +206,7 @@ TEST_F(ConfSources, TheDefaultHandlerSaysAFileIsTooLarge) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(conf_load(path.c_str(), table, CONF_PLAIN), -1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Configuration file `" + path + "' is larger than 67108864 bytes.\n");
+              "Configuration file `" + path + "' is larger than 268435456 bytes.\n");
 }
 
 } // namespace
