@@ -68,7 +68,7 @@ int count_of(const char *text) {
 }
 
 const char usage[] = "usage: bench_conf [--rounds N] [--runs N] [--data FOLDER] [--markdown FILE] "
-                     "[--plot-data FILE] [--sets NAME,...] [--tools NAME,...]\n";
+                     "[--plot-data FILE] [--answers FILE] [--sets NAME,...] [--tools NAME,...]\n";
 
 // Fills options from the command line; returns -1 to go on, otherwise the
 // exit status after the usage.
@@ -97,6 +97,8 @@ int parse_options(int argc, char **argv, DriverOptions &options) {
             (std::strcmp(option, "--runs") == 0 ? options.runs : options.rounds) = count;
         } else if (std::strcmp(option, "--markdown") == 0) {
             options.markdown = argv[++i];
+        } else if (std::strcmp(option, "--answers") == 0) {
+            options.answers = argv[++i];
         } else if (std::strcmp(option, "--plot-data") == 0) {
             options.plot = argv[++i];
         } else if (std::strcmp(option, "--sets") == 0) {

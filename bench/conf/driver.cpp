@@ -85,6 +85,9 @@ int run_driver(const DriverOptions &options) {
     if (!options.plot.empty() && !write_plot_data(options.plot, rows)) {
         return 1;
     }
+    if (!options.answers.empty() && !write_answers(options.answers, short_answers(rows))) {
+        return 1;
+    }
     if (!options.markdown.empty() && !write_markdown(options.markdown, rows, goals, options.folder,
                                                      {options.rounds, options.runs})) {
         return 1;

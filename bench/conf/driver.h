@@ -11,6 +11,7 @@ struct DriverOptions {
     int runs = 3;         // the least runs of one turn
     std::string markdown; // the Markdown tables' file; "" for none
     std::string plot;     // the MB/s data's file; "" for none
+    std::string answers;  // the short answers' file; "" for none
     std::string sets;     // the data sets' names, comma-separated; "" for all
     std::string tools;    // the tools' names, comma-separated; "" for all
 };

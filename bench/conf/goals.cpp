@@ -26,6 +26,11 @@ class Times {
         return row != nullptr && row->bytes > 0 ? row->result.min_s / row->bytes : 0.0;
     }
 
+    // The row of a tool that ran to the end on the set, or null.
+    const Row *row(const std::string &set, const std::string &tool) const {
+        return finished(set, tool);
+    }
+
   private:
     const Row *finished(const std::string &set, const std::string &tool) const {
         for (const Row &row : rows_) {
@@ -91,6 +96,27 @@ std::string named(const std::string &tool) {
         return "inih keeping the values";
     }
     return "`" + tool + "`";
+}
+
+// "2.4× inih keeping the values, 1.8× inih's parse alone": the load's speed
+// against each peer of the list that ran on the set.
+std::string against_peers(const Times &t, const std::string &set) {
+    static const struct {
+        const char *tool;
+        const char *name;
+    } peers[] = {{"inih", "inih keeping the values"},
+                 {"inih_parse", "inih's parse alone"},
+                 {"gkeyfile", "GKeyFile"},
+                 {"libconfig", "libconfig"}};
+    std::string text;
+    for (const auto &peer : peers) {
+        if (t.both(set, "conf_load", peer.tool)) {
+            text += (text.empty() ? "" : ", ") +
+                    shown(t.min(set, peer.tool) / t.min(set, "conf_load"), Shown::times) + " " +
+                    peer.name;
+        }
+    }
+    return text;
 }
 
 // The cost per byte of the load as the number of sections grows a
@@ -252,6 +278,61 @@ void fetch_goals(const Times &t, const std::vector<DataSet> &sets, std::vector<G
 }
 
 } // namespace
+
+std::vector<Answer> short_answers(const std::vector<Row> &rows) {
+    const Times t(rows);
+    std::vector<Answer> answers;
+    auto speed = [&](const std::string &set, const std::string &tool) {
+        const Row *row = t.row(set, tool);
+        return format("%.0f MB/s", megabytes_per_second(*row));
+    };
+    const struct {
+        const char *set;
+        const char *question;
+    } loads[] = {
+        {"sections_100000", "How fast does `conf_load` read 100,000 location sections (10.9 MB)?"},
+        {"strings_1000000", "And a million list values (22 MB)?"}};
+    for (const auto &load : loads) {
+        if (!t.ran(load.set, "conf_load")) {
+            continue;
+        }
+        std::string answer = speed(load.set, "conf_load");
+        std::string peers = against_peers(t, load.set);
+        if (!peers.empty()) {
+            answer += ": " + peers;
+        }
+        if (t.ran(load.set, "fgets")) {
+            answer +=
+                "; " +
+                shown(t.min(load.set, "fgets") / t.min(load.set, "conf_load"), Shown::percent) +
+                " of a bare `fgets` loop";
+        }
+        answers.push_back({load.question, answer});
+    }
+    const std::string largest = "sections_1000000";
+    if (t.ran(largest, "conf_load")) {
+        const Row *row = t.row(largest, "conf_load");
+        double peak = static_cast<double>(row->result.peak_kb) * 1024.0;
+        answers.push_back({"How much memory does a load take?",
+                           format("%.0f MB", peak / 1e6) +
+                               " at most for 1,000,000 sections (a file of " +
+                               format("%.0f MB", row->bytes / 1e6) + "), " +
+                               shown(peak / row->bytes, Shown::times) +
+                               " the file, the process's own memory included"});
+    }
+    const std::string saved = "sections_100000";
+    if (t.both(saved, "conf_save", "write_rename")) {
+        answers.push_back(
+            {"How long does `conf_save` of those 100,000 sections take?",
+             time_text(t.min(saved, "conf_save")) + " with its `fsync`" +
+                 (t.ran(saved, "conf_save_nosync")
+                      ? ", " + time_text(t.min(saved, "conf_save_nosync")) + " without"
+                      : std::string()) +
+                 "; one `write()` of the same bytes and a rename take " +
+                 time_text(t.min(saved, "write_rename"))});
+    }
+    return answers;
+}
 
 std::vector<Goal> judge_goals(const std::vector<Row> &rows, const std::vector<DataSet> &sets) {
     Times t(rows);

@@ -17,6 +17,16 @@ struct Goal {
     std::string note;       // another ratio that explains this one; "" for none
 };
 
+// One line of the short answers that open bench/README.md: a question a
+// user asks and its answer from this run's minimum times.
+struct Answer {
+    std::string question;
+    std::string answer;
+};
+
+// The answers whose tools ran to the end, in the order they are shown.
+std::vector<Answer> short_answers(const std::vector<Row> &rows);
+
 // Every goal whose tools ran to the end on its data sets, in the order of
 // the report.
 std::vector<Goal> judge_goals(const std::vector<Row> &rows, const std::vector<DataSet> &sets);

@@ -152,6 +152,18 @@ bool write_plot_data(const std::string &path, const std::vector<Row> &rows) {
     return close_written(plot, path);
 }
 
+bool write_answers(const std::string &path, const std::vector<Answer> &answers) {
+    FILE *md = std::fopen(path.c_str(), "w");
+    if (md == nullptr) {
+        std::perror(path.c_str());
+        return false;
+    }
+    for (const Answer &a : answers) {
+        std::fprintf(md, "| %s | %s |\n", a.question.c_str(), a.answer.c_str());
+    }
+    return close_written(md, path);
+}
+
 bool write_markdown(const std::string &path, const std::vector<Row> &rows,
                     const std::vector<Goal> &goals, const std::string &folder, RunShape shape) {
     FILE *md = std::fopen(path.c_str(), "w");

@@ -18,6 +18,11 @@ void print_goals(const std::vector<Goal> &goals);
 // be written.
 bool write_plot_data(const std::string &path, const std::vector<Row> &rows);
 
+// The short answers as the rows of a two-column Markdown table (no
+// heading: the README gives it). False, after a message, when the file
+// cannot be written.
+bool write_answers(const std::string &path, const std::vector<Answer> &answers);
+
 // How the rows were measured, for the heading of the tables.
 struct RunShape {
     int rounds;

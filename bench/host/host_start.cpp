@@ -182,14 +182,18 @@ int main(int argc, char **argv) {
     }
     int count = 15;
     std::string host;
+    std::string answers; // the short answers' Markdown rows; "" for none
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--count") == 0 && i + 1 < argc) {
             count = std::max(1, std::atoi(argv[++i]));
         } else if (std::strcmp(argv[i], "--host") == 0 && i + 1 < argc) {
             host = argv[++i];
+        } else if (std::strcmp(argv[i], "--answers") == 0 && i + 1 < argc) {
+            answers = argv[++i];
         } else {
-            std::printf("usage: bench_host_start --host PATH_OF_TROVANEL [--count N]\n"
-                        "       bench_host_start --read VCARD (one load of the contact store)\n");
+            std::printf(
+                "usage: bench_host_start --host PATH_OF_TROVANEL [--count N] [--answers FILE]\n"
+                "       bench_host_start --read VCARD (one load of the contact store)\n");
             return std::strcmp(argv[i], "--help") == 0 ? 0 : 2;
         }
     }
@@ -332,5 +336,25 @@ int main(int argc, char **argv) {
                 peak_ratio, met(peak_ratio <= 3));
     std::error_code ignored;
     fs::remove_all(folder, ignored);
+    if (!answers.empty()) {
+        FILE *md = std::fopen(answers.c_str(), "w");
+        if (md == nullptr) {
+            std::perror(answers.c_str());
+            return 1;
+        }
+        std::fprintf(md,
+                     "| How soon does a dial play its first tone? | %.1f ms from the start of "
+                     "`trovanel dial` with 10,000 contacts, %.1f ms with one, %.1f ms with "
+                     "100,000 |\n",
+                     first * 1e3, first_one * 1e3, first_large * 1e3);
+        std::fprintf(md,
+                     "| And reading every card (as `trovanel contacts` does)? | %.0f MB/s, "
+                     "at most %.1f× the vCard's size in memory |\n",
+                     speed, peak_ratio);
+        if (std::fclose(md) != 0) {
+            std::perror(answers.c_str());
+            return 1;
+        }
+    }
     return 0;
 }
