@@ -10,9 +10,11 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 # trovanel_install_man(SOURCE SECTION COMPONENT): a man page, compressed in
-# the Debian layout as Debian installs them.
+# the Debian layout as Debian installs them. The build tree holds it where
+# the install does, share/man/manN/ (`man build/default/share/man/man1/trovanel.1`).
 function(trovanel_install_man source section component)
   get_filename_component(name ${source} NAME)
+  configure_file(${source} ${CMAKE_BINARY_DIR}/share/man/man${section}/${name} COPYONLY)
   if(TROVANEL_DEBIAN_LAYOUT)
     set(compressed ${CMAKE_BINARY_DIR}/man/${name}.gz)
     add_custom_command(OUTPUT ${compressed}

@@ -21,6 +21,26 @@
  * the file gives the parameter again and it stores over it; what a
  * variable held before the call is never released by the library.
  *
+ * Numbering: sections count from 0 in the section list (conf_section_name,
+ * conf_section_index, conf_store, the per-section arrays); conf_fetch's
+ * section_position counts a file's headers from 1.
+ *
+ * conf_store and conf_add_section report to conf_report_error, not to the
+ * installed handler: they are the program's own calls, with no file, line
+ * or text to report, and a handler installed for the faults of files (the
+ * module shows its box "an error was detected with the ini file") is not
+ * told of them.
+ *
+ * A section that never set a parameter holds 0 for a number (0.0 for a
+ * float or a double), null for a string or a list, and -1 for a boolean.
+ * Everything a sectioned load of n sections stored is released by freeing
+ * each element's string, or each list node's text and the node, for
+ * elements 0 to n - 1, then each array, then conf_clear_sections() for
+ * the names; a plain load's strings and lists are the variables' own.
+ *
+ * Floats and doubles are saved with "%f": six decimals (0.1234567 is saved
+ * as 0.123457, 1e-9 as 0.000000).
+ *
  * Not thread-safe: the error handler and the section list are module-wide.
  */
 #ifndef TROVANEL_CONF_H

@@ -51,9 +51,12 @@ namespace {
 const std::string builtin_script = "press " + std::to_string(NUMBER_DIALOG_OK);
 
 // The demo device installed with the program (and laid out the same way in
-// the build tree): read-only data.
+// the build tree): read-only data. The path has no "bin/.." in it, so that
+// messages and the help name the folder itself.
 std::string demo_device() {
-    return program_folder() + "/" TROVANEL_DATADIR_FROM_BINDIR "/trovanel/device";
+    const std::filesystem::path beside =
+        program_folder() + "/" TROVANEL_DATADIR_FROM_BINDIR "/trovanel/device";
+    return beside.lexically_normal().string();
 }
 
 // The user's own device: $XDG_DATA_HOME/trovanel/device (an absolute
@@ -70,8 +73,12 @@ std::string own_device() {
     return "";
 }
 
-const char device_order[] =
-    "$TROVANEL_DEVICE, else ~/.local/share/trovanel/device when it exists, else the demo device";
+// The device a command takes without --device, for the help.
+std::string device_order() {
+    return "$TROVANEL_DEVICE, else ~/.local/share/trovanel/device when it exists, else the demo "
+           "device " +
+           demo_device();
+}
 
 struct Options {
     std::string device; // --device; "" when not given
@@ -408,7 +415,11 @@ int set_up(const RunRequest &request, bool &recording_asked) {
         }
         stand_in_sound_set_audio_device("null");
         if (record.empty()) {
-            record = "trovanel-dial.wav";
+            // Named in full where the current folder is known, so that the
+            // messages say where the recording is.
+            std::error_code unknown;
+            const std::filesystem::path here = std::filesystem::current_path(unknown);
+            record = unknown ? "trovanel-dial.wav" : (here / "trovanel-dial.wav").string();
         }
         note("no audio device (" + why + "); the dial plays to the null device" +
              (options().record.empty() ? " and is recorded to " + record : ""));
@@ -493,7 +504,7 @@ void backend_start() {
 
 void backend_add_contacts_options(CLI::App &command) {
     command.add_option("--device", options().device, "host folder that stands for the device")
-        ->default_str(device_order);
+        ->default_str(device_order());
 }
 
 void backend_add_run_options(CLI::App &command) {
@@ -501,7 +512,7 @@ void backend_add_run_options(CLI::App &command) {
         ->default_str("DEVICE/trovanel.reg");
     command
         .add_option("--device", options().device, "host folder that stands for the device's root")
-        ->default_str(device_order);
+        ->default_str(device_order());
     command.add_option("--audio-device", options().audio_device,
                        "ALSA playback device (default: $TROVANEL_AUDIO_DEVICE, else \"default\", "
                        "else the null device with a recording)");
@@ -542,7 +553,7 @@ void backend_print(const std::string &utf8) {
 
 void backend_add_location_options(CLI::App &command) {
     command.add_option("--device", options().device, "host folder that stands for the device")
-        ->default_str(device_order);
+        ->default_str(device_order());
     command.add_option("--registry", options().registry, "registry file (.reg) with the settings")
         ->default_str("DEVICE/trovanel.reg");
 }

@@ -33,8 +33,11 @@ LocationsState &state() {
     return s;
 }
 
-void add_common_options(CLI::App &command) {
+// The device's options on locations and on each of its subcommands, so
+// that every command's help lists what it accepts.
+void add_common_options(CLI::App &command, bool &quiet) {
     backend_add_location_options(command);
+    command.add_flag("-q,--quiet", quiet, "say only what fails");
 }
 
 void add_force_option(CLI::App &command, bool &force) {
@@ -101,8 +104,10 @@ int list_locations() {
         text += text.empty() ? "" : "\n";
         text += shown(location.name) + "\n";
         for (int k = 0; k < code_count; ++k) {
-            std::string key = code_keys[k];
-            key.resize(15, ' ');
+            // Each code by the name of its option ("--int": "int"), so that
+            // the listing and the commands that change it say the same.
+            std::string key = code_option_names[k] + 2;
+            key.resize(9, ' ');
             const Code &c = location.codes[k];
             text += "  " + key +
                     (!c.set           ? "(not set: dials as empty)"
@@ -245,8 +250,7 @@ void add_locations_command(CLI::App &app) {
         "  trovanel locations add \"Tokyo desk\" --country 81 --area 3 --int 010 --nat 0\n"
         "  trovanel locations set \"Tokyo desk\" --prefix 0,\n"
         "  trovanel compose \"+81 3 1234 5678\" --location \"Tokyo desk\" --explain");
-    add_common_options(*s.list);
-    s.list->add_flag("-q,--quiet", s.quiet, "say only what fails");
+    add_common_options(*s.list, s.quiet);
     s.list->fallthrough();
     s.list->require_subcommand(0, 1);
 
@@ -255,20 +259,24 @@ void add_locations_command(CLI::App &app) {
         ->required();
     add_code_options(*s.add, s.add_codes, true);
     add_force_option(*s.add, s.force);
+    add_common_options(*s.add, s.quiet);
 
     s.set = s.list->add_subcommand("set", "change codes of a location");
     s.set->add_option("NAME", s.name, "the location (letter case does not matter)")->required();
     add_code_options(*s.set, s.set_codes, false);
     add_force_option(*s.set, s.force);
+    add_common_options(*s.set, s.quiet);
 
     s.remove = s.list->add_subcommand("remove", "remove a location");
     s.remove->add_option("NAME", s.name, "the location (letter case does not matter)")->required();
     add_force_option(*s.remove, s.force);
+    add_common_options(*s.remove, s.quiet);
 
     s.rename = s.list->add_subcommand("rename", "rename a location");
     s.rename->add_option("OLD", s.name, "the location (letter case does not matter)")->required();
     s.rename->add_option("NEW", s.new_name, "its new name")->required();
     add_force_option(*s.rename, s.force);
+    add_common_options(*s.rename, s.quiet);
 }
 
 int run_locations_command() {

@@ -176,6 +176,18 @@ bool host::load_contacts(const std::string &given, std::string &path) {
 
 namespace {
 
+// "trovanel locations add --help": the help of the command a usage error
+// was made in, found by the subcommands that were parsed.
+std::string help_of_failed_command(const CLI::App &app) {
+    std::string command = program_name;
+    const CLI::App *at = &app;
+    while (!at->get_subcommands().empty()) {
+        at = at->get_subcommands().front();
+        command += " " + at->get_name();
+    }
+    return command + " --help";
+}
+
 // The program once the system is set up. doing names what it does, for the
 // message when memory runs out.
 int run_program(int argc, char **argv, const char *&doing) {
@@ -187,9 +199,9 @@ int run_program(int argc, char **argv, const char *&doing) {
                  program_name};
     app.set_version_flag("--version", std::string(program_name) + " " + TROVANEL_VERSION);
     app.require_subcommand(1);
-    app.failure_message([](const CLI::App *, const CLI::Error &e) {
+    app.failure_message([](const CLI::App *failed, const CLI::Error &e) {
         return std::string(program_name) + ": " + e.what() + "\n" + program_name +
-               ": see: trovanel --help\n";
+               ": see: " + help_of_failed_command(*failed) + "\n";
     });
 
     RunRequest request;
