@@ -22,7 +22,8 @@ std::string field(uint32_t id, ContactField f) {
 
 // Whether word begins one of the words of the contact's names and company.
 bool begins_a_word(uint32_t id, const std::string &word) {
-    for (ContactField f : {CONTACT_FIELD_FIRST_NAME, CONTACT_FIELD_LAST_NAME, CONTACT_FIELD_COMPANY}) {
+    for (ContactField f :
+         {CONTACT_FIELD_FIRST_NAME, CONTACT_FIELD_LAST_NAME, CONTACT_FIELD_COMPANY}) {
         for (const std::string &own : words_of(field(id, f))) {
             if (backend_begins_alike(own, word)) {
                 return true;

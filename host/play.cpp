@@ -49,9 +49,9 @@ int prepare_play_command(RunRequest &request) {
     // it would dial the start of a number, which may reach somebody.
     size_t stop = first_unplayable(dial_string);
     if (stop != std::string::npos) {
-        error("the dial string " + shown(dial_string) + " holds at " + std::to_string(stop + 1) +
-              " '" + shown(dial_string.substr(stop, 1)) +
-              "', which no tone plays; nothing was played");
+        error("the dial string " + shown(dial_string) + " holds '" +
+              shown(dial_string.substr(stop, 1)) + "' at symbol " + std::to_string(stop + 1) +
+              ", which no tone plays; nothing was played");
         return exit_failed;
     }
     request.play = dial_string;
