@@ -24,13 +24,15 @@ const char address_book[] = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Okafor;Adaeze\r\n"
                             "ORG:Northwind Traders\r\nTEL;TYPE=HOME:+44 20 7946 0999\r\n"
                             "END:VCARD\r\n"
                             "BEGIN:VCARD\r\nVERSION:3.0\r\nN:M\xc3\xbcller;J\xc3\xbcrgen\r\n"
-                            "ORG:B\xc3\xa4" "ckerei \xc3\x96zdemir\r\nTEL;TYPE=WORK:555 0102\r\n"
+                            "ORG:B\xc3\xa4"
+                            "ckerei \xc3\x96zdemir\r\nTEL;TYPE=WORK:555 0102\r\n"
                             "END:VCARD\r\n"
                             "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Okafor;Chidi\r\n"
                             "TEL;TYPE=CELL:555 0103\r\nEND:VCARD\r\n"
                             "BEGIN:VCARD\r\nVERSION:3.0\r\nN:42;;;;\r\nORG:Answers Ltd.\r\n"
                             "TEL;TYPE=WORK:555 0104\r\nEND:VCARD\r\n"
-                            "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lef\xc3\xa8vre;Ren\xc3\xa9" "e\r\n"
+                            "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lef\xc3\xa8vre;Ren\xc3\xa9"
+                            "e\r\n"
                             "TEL;TYPE=HOME:555 0105\r\nEND:VCARD\r\n"
                             "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Broken\r\nno property\r\n"
                             "END:VCARD\r\n";
@@ -56,11 +58,10 @@ class ContactSearch : public ::testing::Test {
 
     // The program in a locale, with the test's device and contacts.
     Outcome trovanel(const std::string &locale, const std::string &arguments) {
-        return shell_run::run(
-            "LC_ALL=" + locale + " XDG_CACHE_HOME=" + shell_quoted(scratch / "cache") + " " +
-            shell_quoted(TROVANEL_HOST) + " " + arguments + " --device " +
-            shell_quoted(scratch / "device") + " --contacts " + shell_quoted(contacts) +
-            " 2>&1 </dev/null");
+        return shell_run::run("LC_ALL=" + locale + " XDG_CACHE_HOME=" +
+                              shell_quoted(scratch / "cache") + " " + shell_quoted(TROVANEL_HOST) +
+                              " " + arguments + " --device " + shell_quoted(scratch / "device") +
+                              " --contacts " + shell_quoted(contacts) + " 2>&1 </dev/null");
     }
 };
 
@@ -72,23 +73,20 @@ std::string listing_line(unsigned id) {
 
 TEST_F(ContactSearch, WordsFindTheContactsTheyBegin) {
     struct Case {
-        std::string words;          // as the shell gets them
-        std::vector<unsigned> ids;  // the contacts that match, in order
-        int dial_exit;              // of dial, cancelled in the dialog when one matches
+        std::string words;         // as the shell gets them
+        std::vector<unsigned> ids; // the contacts that match, in order
+        int dial_exit;             // of dial, cancelled in the dialog when one matches
     };
     const Case cases[] = {
-        {"okafor", {1, 3}, 2},
-        {"Okafor Adaeze", {1}, 0},
-        {"ADA okafor", {1}, 0},
-        {"okafor-adaeze", {1}, 0},          // a hyphen separates words here too
-        {"traders", {1}, 0},                // the company
-        {"muller", {2}, 0},                 // without the accent
-        {"'M\xc3\x9cLL'", {2}, 0},          // with it, in capitals
-        {"backerei ozd", {2}, 0},           // the company's second word
-        {"renee lefevre", {5}, 0},
-        {"'Ren\xc3\xa9' chidi", {}, 2},     // every word must match
-        {"kafor", {}, 2},                   // the start of a word, not its middle
-        {"'42 answers'", {4}, 0},           // a name that is a number, with another word
+        {"okafor", {1, 3}, 2},     {"Okafor Adaeze", {1}, 0},
+        {"ADA okafor", {1}, 0},    {"okafor-adaeze", {1}, 0}, // a hyphen separates words here too
+        {"traders", {1}, 0},                                  // the company
+        {"muller", {2}, 0},                                   // without the accent
+        {"'M\xc3\x9cLL'", {2}, 0},                            // with it, in capitals
+        {"backerei ozd", {2}, 0},                             // the company's second word
+        {"renee lefevre", {5}, 0}, {"'Ren\xc3\xa9' chidi", {}, 2}, // every word must match
+        {"kafor", {}, 2},         // the start of a word, not its middle
+        {"'42 answers'", {4}, 0}, // a name that is a number, with another word
         {"nobody", {}, 2},
     };
     for (const char *locale : {"C", "C.UTF-8"}) {
@@ -115,9 +113,8 @@ TEST_F(ContactSearch, WordsFindTheContactsTheyBegin) {
                     << dialed.output;
                 EXPECT_NE(dialed.output.find("cancelled"), std::string::npos) << dialed.output;
             } else if (c.ids.empty()) {
-                EXPECT_NE(dialed.output.find("no contact of "), std::string::npos)
-                    << what << "\n"
-                    << dialed.output;
+                EXPECT_NE(dialed.output.find("no contact of "), std::string::npos) << what << "\n"
+                                                                                   << dialed.output;
             } else {
                 EXPECT_NE(dialed.output.find("matches " + std::to_string(c.ids.size()) +
                                              " contacts; give more words or the identifier"),

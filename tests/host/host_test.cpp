@@ -434,8 +434,8 @@ TEST_F(Host, ADialReadsItsCardAndTheListingReadsThemAll) {
 }
 
 TEST_F(Host, HelpAndContacts) {
-    for (const char *command :
-         {"--help", "dial --help", "contacts --help", "command --help", "tones --help"}) {
+    for (const char *command : {"--help", "dial --help", "contacts --help", "command --help",
+                                "play --help", "tones --help"}) {
         Outcome help = run(shell_quoted(TROVANEL_HOST) + " " + command);
         EXPECT_EQ(help.status, 0) << command;
         EXPECT_NE(help.output.find("Usage"), std::string::npos) << command << help.output;
