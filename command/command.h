@@ -27,6 +27,11 @@ extern "C" {
  * contact object model's application object (0 when none was created). */
 TROVANEL_EXPORT int CePimCommand(HWND window, int item_type, int item_count, const DWORD *item_ids);
 
+/* Plays a dial string with the command's tone player and settings, for a
+ * host that dials without a contact: a DialStringPlayer
+ * (dial_string_player_contract.h), which states its results. */
+TROVANEL_EXPORT int TrovanelPlayDialString(HWND window, const char *dial_string);
+
 #ifdef __cplusplus
 }
 #endif

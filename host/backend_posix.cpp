@@ -788,11 +788,21 @@ RunResult backend_run(const RunRequest &request) {
         result.setup_exit = exit_setup;
         return result;
     }
+    if (!request.play.empty() && module.player == nullptr) {
+        error("the module lacks " DIAL_STRING_PLAYER_EXPORT ", which plays a number without a "
+              "contact");
+        unload_module(module);
+        stand_in_sound_finish_recording();
+        result.setup_exit = exit_setup;
+        return result;
+    }
     std::vector<DWORD> items(request.item_ids.begin(), request.item_ids.end());
     if (items.empty()) {
         items.push_back(0);
     }
-    result.result = module.command(nullptr, request.item_type, request.item_count, items.data());
+    result.result = !request.play.empty() ? module.player(nullptr, request.play.c_str())
+                                          : module.command(nullptr, request.item_type,
+                                                           request.item_count, items.data());
     unload_module(module);
     for (const SoundCall &call : failed_tones()) {
         report_tone_failed(call.host_path.empty() ? utf8_of(call.path) : call.host_path,

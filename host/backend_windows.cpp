@@ -15,6 +15,7 @@
 #include "run_report.h"
 #include "settings.h"
 
+#include "dial_string_player_contract.h"
 #include "object_model_contract.h"
 
 #include <errno.h>
@@ -400,14 +401,16 @@ RunResult backend_run(const RunRequest &request) {
                                    ? folder_of(this_program()) + L"\\trovanel.dll"
                                    : wide_of_ansi(request.module);
     HMODULE module = LoadLibraryW(module_path.c_str());
-    auto command = module != nullptr ? reinterpret_cast<CommandFunction>(reinterpret_cast<void *>(
-                                           GetProcAddress(module, "CePimCommand")))
-                                     : nullptr;
+    const bool playing = !request.play.empty();
+    const char *export_name = playing ? DIAL_STRING_PLAYER_EXPORT : "CePimCommand";
+    FARPROC entry = module != nullptr ? GetProcAddress(module, export_name) : nullptr;
+    auto command = reinterpret_cast<CommandFunction>(reinterpret_cast<void *>(entry));
+    auto player = reinterpret_cast<DialStringPlayer>(reinterpret_cast<void *>(entry));
     std::string why;
-    if (command == nullptr || !watch_module_imports(module, why)) {
-        error(module == nullptr    ? "cannot load the module " + utf8_of(module_path)
-              : command == nullptr ? "the module " + utf8_of(module_path) + " has no CePimCommand"
-                                   : why);
+    if (entry == nullptr || !watch_module_imports(module, why)) {
+        error(module == nullptr  ? "cannot load the module " + utf8_of(module_path)
+              : entry == nullptr ? "the module " + utf8_of(module_path) + " has no " + export_name
+                                 : why);
         if (module != nullptr) {
             FreeLibrary(module);
         }
@@ -438,7 +441,8 @@ RunResult backend_run(const RunRequest &request) {
         result.setup_exit = exit_setup;
         return result;
     }
-    result.result = command(owner, request.item_type, request.item_count, items.data());
+    result.result = playing ? player(owner, request.play.c_str())
+                            : command(owner, request.item_type, request.item_count, items.data());
     stop_window_driver();
     report_end(result.result);
     if (owner != nullptr) {

@@ -1,6 +1,6 @@
 // trovanel compose: the dial string a number plays from a location, by the
 // same composer the command dials with, and with --explain the rule that
-// made it.
+// made it. trovanel play composes with it too.
 #include "host.h"
 #include "host_backend.h"
 #include "host_commands.h"
@@ -27,11 +27,7 @@ const char *const builtin_codes[code_count] = {"1", "510", "011", "1", ""};
 
 struct ComposeState {
     CLI::App *command = nullptr;
-    std::string number;
-    std::string location;
-    CLI::Option *location_given = nullptr;
-    CodeOptions codes;
-    bool explain = false;
+    ComposeOptions options;
 };
 
 ComposeState &state() {
@@ -45,8 +41,7 @@ std::string code_shown(const std::string &code) {
 
 // The location to compose from, and how it was chosen; an exit code when
 // it cannot be had.
-int choose_location(std::string (&codes)[code_count], std::string &from) {
-    ComposeState &s = state();
+int choose_location(const ComposeOptions &s, std::string (&codes)[code_count], std::string &from) {
     if (any_code_given(s.codes)) {
         if (s.codes.given[code_country]->count() == 0) {
             error("--country is needed with the other codes: the dialing rules take an empty "
@@ -120,8 +115,9 @@ std::string rule_text(DialRule rule, const std::string (&codes)[code_count]) {
     return "";
 }
 
-int compose() {
-    ComposeState &s = state();
+} // namespace
+
+int compose_number(const ComposeOptions &s, bool print, std::string &dial_string) {
     if (s.number.size() > longest_number) {
         error("a number is at most 1023 bytes, as the command's number buffer holds; this one "
               "has " +
@@ -130,7 +126,7 @@ int compose() {
     }
     std::string codes[code_count];
     std::string from;
-    int code = choose_location(codes, from);
+    int code = choose_location(s, codes, from);
     if (code != exit_ok) {
         return code;
     }
@@ -148,7 +144,7 @@ int compose() {
               "show \"DTMF play failed!\"");
         return exit_failed;
     }
-    const std::string dial_string = out.data();
+    dial_string = out.data();
     std::string text = dial_string + "\n";
     if (s.explain) {
         text += "from: " + from + ": country " + code_shown(codes[code_country]) + ", area " +
@@ -164,8 +160,39 @@ int compose() {
             text += "pauses: each ',' waits a second\n";
         }
     }
-    backend_print(text);
-    size_t stop = dial_string.find_first_not_of("0123456789*#,");
+    if (print) {
+        backend_print(text);
+    }
+    return exit_ok;
+}
+
+size_t first_unplayable(const std::string &dial_string) {
+    return dial_string.find_first_not_of("0123456789*#,");
+}
+
+void add_compose_options(CLI::App &command, ComposeOptions &options,
+                         const std::string &location_help) {
+    command.add_option("NUMBER", options.number, "the number as a contact holds it")->required();
+    options.location_given = add_location_option(command, options.location, location_help);
+    // Or the codes themselves, instead of a location.
+    add_code_options(command, options.codes, false);
+    for (CLI::Option *given : options.codes.given) {
+        given->excludes(options.location_given);
+    }
+    command.add_flag("--explain", options.explain,
+                     "also say which rule applied (international, national, local, custom "
+                     "prefix) and why");
+}
+
+namespace {
+
+int compose() {
+    std::string dial_string;
+    int code = compose_number(state().options, true, dial_string);
+    if (code != exit_ok) {
+        return code;
+    }
+    size_t stop = first_unplayable(dial_string);
     if (stop != std::string::npos) {
         error("the dial would stop at symbol " + std::to_string(stop + 1) + " ('" +
               shown(dial_string.substr(stop, 1)) +
@@ -182,17 +209,8 @@ void add_compose_command(CLI::App &app) {
     ComposeState &s = state();
     s.command = app.add_subcommand(
         "compose", "print the dial string a number plays from a location, pauses as ','");
-    s.command->add_option("NUMBER", s.number, "the number as a contact holds it")->required();
-    s.location_given = add_location_option(
-        *s.command, s.location, "compose from it (default: the first, as the dialog has it)");
-    // Or the codes themselves, instead of a location.
-    add_code_options(*s.command, s.codes, false);
-    for (CLI::Option *given : s.codes.given) {
-        given->excludes(s.location_given);
-    }
-    s.command->add_flag("--explain", s.explain,
-                        "also say which rule applied (international, national, local, custom "
-                        "prefix) and why");
+    add_compose_options(*s.command, s.options,
+                        "compose from it (default: the first, as the dialog has it)");
     backend_add_location_options(*s.command);
 }
 

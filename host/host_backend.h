@@ -23,12 +23,15 @@ struct RunRequest {
     bool scripted = false;
     std::string script; // with scripted: the user's actions, already parsed once
     bool strict = true; // with scripted: a dialog or box without its action is a fault
+    // Not empty: the module's dial string player plays it instead of the
+    // command being called (item_type, item_count and item_ids unused).
+    std::string play;
 };
 
 // How a run went, beyond what run_report saw.
 struct RunResult {
     int setup_exit = 0;       // not 0: the run could not be set up (exit code)
-    int result = 0;           // what CePimCommand returned
+    int result = 0;           // what CePimCommand (or the player) returned
     std::string script_fault; // "" when the script fitted the run
     int recording_exit = 0;   // not 0: the recording asked for failed
 };
@@ -72,6 +75,14 @@ bool backend_device_for_edit(std::string &error);
 // Text of the system's code page (location names, arguments) as UTF-8.
 std::string backend_utf8_of_system_text(const std::string &text);
 
+// Whether the UTF-8 text begins with the UTF-8 start when letter case and
+// accents are ignored as the user's locale ignores them: equal at its
+// collation's primary strength, so that "Renee" with an accent begins with
+// "RENE", while in a Swedish locale an A with a ring is a letter of its
+// own. Bytes that are not UTF-8 compare as a replacement character. An
+// empty start begins every text.
+bool backend_begins_alike(const std::string &text, const std::string &start);
+
 // An exclusive lock held on a lock file, for as long as the process keeps
 // it (or until backend_unlock_file).
 struct FileLock {
@@ -113,8 +124,8 @@ bool backend_write_new_file(const std::string &path, const std::string &bytes,
 // false with why in error.
 bool backend_replace_file(const std::string &from, const std::string &to, std::string &error);
 
-// Sets up the platform, loads the module, calls its command and watches
-// it, telling run_report what it sees.
+// Sets up the platform, loads the module, calls its command (or its dial
+// string player) and watches it, telling run_report what it sees.
 RunResult backend_run(const RunRequest &request);
 
 } // namespace host

@@ -67,6 +67,8 @@ bool load_module(const std::string &path, LoadedModule &module, std::string &err
         }
         module.library = library;
         module.command = command;
+        module.player =
+            reinterpret_cast<DialStringPlayer>(dlsym(library, DIAL_STRING_PLAYER_EXPORT));
         module.entry = entry;
         module.instance = static_cast<HINSTANCE>(instance);
         module.entry(module.instance, process_attach, nullptr);

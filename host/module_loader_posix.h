@@ -1,8 +1,10 @@
 // Loading the tone-dialer module as the contacts application does: find
-// the library, call its module entry with its instance, find the command.
+// the library, call its module entry with its instance, find the command
+// (and the dial string player).
 #ifndef TROVANEL_HOST_MODULE_LOADER_POSIX_H
 #define TROVANEL_HOST_MODULE_LOADER_POSIX_H
 
+#include "dial_string_player_contract.h"
 #include "win32.h"
 
 #include <string>
@@ -15,6 +17,7 @@ struct LoadedModule {
     HINSTANCE instance = nullptr;
     ModuleEntry entry = nullptr;
     CommandFunction command = nullptr;
+    DialStringPlayer player = nullptr; // null when the module has none
 };
 
 // The folder this program is in, from /proc/self/exe; "." when that

@@ -1,9 +1,10 @@
 // trovanel: plays the contacts application around the tone-dialer module.
 // It lists the contacts of a vCard file, writes the tone files, and loads
-// the module and calls its command for a contact, as the contacts
-// application would. This file is what both systems share: the commands
-// and their options, the script's check, the messages and the exit codes;
+// the module and calls its command for a contact, found by its identifier
+// or by the words of its name, as the contacts application would. This file is what both systems
+// share: the commands and their options, the script's check, the messages and the exit codes;
 // host_backend.h names what each system does its own way.
+#include "contact_search.h"
 #include "host.h"
 #include "host_backend.h"
 #include "host_commands.h"
@@ -32,46 +33,6 @@ using namespace host;
 std::string field(uint32_t id, ContactField f) {
     const char *text = stand_in_contacts_field(id, f);
     return text != nullptr ? visible(text) : std::string();
-}
-
-int list_contacts(const std::string &given) {
-    std::string path;
-    if (!read_contacts(given, path, ContactsReading::every_card)) {
-        return exit_setup;
-    }
-    for (uint32_t id = 1; id <= stand_in_contacts_last_id(); ++id) {
-        if (!stand_in_contacts_exists(id)) {
-            continue;
-        }
-        std::string name = field(id, CONTACT_FIELD_LAST_NAME);
-        std::string first = field(id, CONTACT_FIELD_FIRST_NAME);
-        if (!first.empty()) {
-            name += (name.empty() ? "" : ", ") + first;
-        }
-        char number[16];
-        std::snprintf(number, sizeof number, "%3u  ", static_cast<unsigned>(id));
-        std::string text = number + (name.empty() ? std::string("(no name)") : name);
-        std::string company = field(id, CONTACT_FIELD_COMPANY);
-        if (!company.empty()) {
-            text += "  [" + company + "]";
-        }
-        text += "\n";
-        bool any = false;
-        for (int k = 0; k < number_kind_label_count; ++k) {
-            std::string phone = field(id, static_cast<ContactField>(CONTACT_FIELD_HOME + k));
-            if (!phone.empty()) {
-                char label[16];
-                std::snprintf(label, sizeof label, "       %-6s ", number_kind_labels[k]);
-                text += label + phone + "\n";
-                any = true;
-            }
-        }
-        if (!any) {
-            text += "       (no numbers)\n";
-        }
-        backend_print(text);
-    }
-    return exit_ok;
 }
 
 int run_command(RunRequest &request, bool script_given) {
@@ -110,10 +71,109 @@ uint32_t object_id_of(const std::string &text) {
     return static_cast<uint32_t>(std::stoull(text));
 }
 
-void add_run_options(CLI::App &command, RunRequest &request, bool &script_given, bool &quiet_flag,
-                     bool &verbose_flag) {
+// The search words of the command line's arguments, as UTF-8.
+std::vector<std::string> search_words(const std::vector<std::string> &arguments) {
+    std::vector<std::string> words;
+    for (const std::string &argument : arguments) {
+        for (std::string &word : words_of(backend_utf8_of_system_text(argument))) {
+            words.push_back(std::move(word));
+        }
+    }
+    return words;
+}
+
+std::string words_shown(const std::vector<std::string> &arguments) {
+    std::string text;
+    for (const std::string &argument : arguments) {
+        text += (text.empty() ? "" : " ") + argument;
+    }
+    return "\"" + visible(backend_utf8_of_system_text(text)) + "\"";
+}
+
+std::string listing_line(uint32_t id) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%3u  ", static_cast<unsigned>(id));
+    return number + contact_title(id);
+}
+
+// The contacts, those that match the words when there are any.
+int list_contacts(const std::string &given, const std::vector<std::string> &arguments) {
+    std::string path;
+    if (!read_contacts(given, path, ContactsReading::every_card)) {
+        return exit_setup;
+    }
+    const std::vector<uint32_t> found = matching_contacts(search_words(arguments));
+    if (found.empty()) {
+        error("no contact of " + visible(path) + " matches " + words_shown(arguments));
+        return exit_usage;
+    }
+    for (uint32_t id : found) {
+        std::string text = listing_line(id) + "\n";
+        bool any = false;
+        for (int k = 0; k < number_kind_label_count; ++k) {
+            std::string phone = field(id, static_cast<ContactField>(CONTACT_FIELD_HOME + k));
+            if (!phone.empty()) {
+                char label[16];
+                std::snprintf(label, sizeof label, "       %-6s ", number_kind_labels[k]);
+                text += label + phone + "\n";
+                any = true;
+            }
+        }
+        if (!any) {
+            text += "       (no numbers)\n";
+        }
+        backend_print(text);
+    }
+    return exit_ok;
+}
+
+// The contact that dial's arguments name: an identifier (one argument of
+// digits alone), else the one contact whose names and company the words
+// match; the exit code after saying why there is none.
+int contact_to_dial(const std::vector<std::string> &arguments, const std::string &given,
+                    uint32_t &id) {
+    if (arguments.size() == 1 && !arguments[0].empty() &&
+        arguments[0].find_first_not_of("0123456789") == std::string::npos) {
+        std::string fault = object_id_check(arguments[0]);
+        if (!fault.empty()) {
+            error(fault);
+            return exit_usage;
+        }
+        id = object_id_of(arguments[0]);
+        return exit_ok;
+    }
+    const std::vector<std::string> words = search_words(arguments);
+    if (words.empty()) {
+        error("a contact is named by its identifier or by words of its name or company, not " +
+              words_shown(arguments));
+        return exit_usage;
+    }
+    std::string path;
+    if (!read_contacts(given, path, ContactsReading::every_card)) {
+        return exit_setup;
+    }
+    const std::vector<uint32_t> found = matching_contacts(words);
+    if (found.size() == 1) {
+        id = found[0];
+        note("dialing contact " + std::to_string(id) + ", " + contact_title(id));
+        return exit_ok;
+    }
+    if (found.empty()) {
+        error("no contact of " + visible(path) + " matches " + words_shown(arguments) +
+              " (see: trovanel contacts)");
+        return exit_usage;
+    }
+    error(words_shown(arguments) + " matches " + std::to_string(found.size()) +
+          " contacts; give more words or the identifier:");
+    for (uint32_t match : found) {
+        error(listing_line(match));
+    }
+    return exit_usage;
+}
+
+// The contacts file and the dialog's script.
+void add_script_options(CLI::App &command, RunRequest &request, bool &script_given) {
     command.add_option("--contacts", request.contacts, backend_contacts_help());
-    command.add_option("--module", request.module, backend_module_help());
     const std::string numbers = std::to_string(NUMBER_LIST_ID);
     const std::string locations = std::to_string(LOCATION_LIST_ID);
     const std::string ok = std::to_string(NUMBER_DIALOG_OK);
@@ -127,6 +187,16 @@ void add_run_options(CLI::App &command, RunRequest &request, bool &script_given,
                         " Cancel); every dialog and box needs its action, and every action its "
                         "dialog or box")
         ->each([&script_given](const std::string &) { script_given = true; });
+}
+
+// The options of a run of the module; without script_given (play) those
+// of the contacts and the dialog's script are left out.
+void add_run_options(CLI::App &command, RunRequest &request, bool *script_given, bool &quiet_flag,
+                     bool &verbose_flag) {
+    command.add_option("--module", request.module, backend_module_help());
+    if (script_given != nullptr) {
+        add_script_options(command, request, *script_given);
+    }
     backend_add_run_options(command);
     command.add_flag("-q,--quiet", quiet_flag, "say only what fails");
     command.add_flag("-v,--verbose", verbose_flag, "also say what the command returned");
@@ -209,17 +279,24 @@ int run_program(int argc, char **argv, const char *&doing) {
     bool quiet_flag = false;
     bool verbose_flag = false;
 
-    CLI::App *contacts = app.add_subcommand("contacts", "list the contacts with their identifiers");
+    std::vector<std::string> listed_words;
+    CLI::App *contacts = app.add_subcommand(
+        "contacts", "list the contacts with their identifiers: all, or those the words match");
+    contacts->add_option("WORDS", listed_words,
+                         "words that each begin a word of the contact's name or company, in any "
+                         "letter case and with or without accents");
     contacts->add_option("--contacts", request.contacts, backend_contacts_help());
     backend_add_contacts_options(*contacts);
 
-    std::string dial_id;
-    CLI::App *dial =
-        app.add_subcommand("dial", "dial a contact: the number dialog, then the tones");
-    dial->add_option("OID", dial_id, "the contact's identifier (see: trovanel contacts)")
-        ->required()
-        ->check(CLI::Validator(object_id_check, "OID"));
-    add_run_options(*dial, request, script_given, quiet_flag, verbose_flag);
+    std::vector<std::string> dial_words;
+    CLI::App *dial = app.add_subcommand(
+        "dial", "dial a contact, by its identifier or its name: the number dialog, then the tones");
+    dial->add_option("CONTACT", dial_words,
+                     "the contact's identifier (a number alone, see: trovanel contacts), or words "
+                     "that each begin a word of its name or company, in any letter case and with "
+                     "or without accents; several contacts that match are listed, not dialed")
+        ->required();
+    add_run_options(*dial, request, &script_given, quiet_flag, verbose_flag);
     add_dial_choice_options(*dial);
 
     std::vector<std::string> ids;
@@ -230,10 +307,11 @@ int run_program(int argc, char **argv, const char *&doing) {
     command->add_option("--count", request.item_count, "item count")->capture_default_str();
     command->add_option("OID", ids, "identifiers of the selected items")
         ->check(CLI::Validator(object_id_check, "OID"));
-    add_run_options(*command, request, script_given, quiet_flag, verbose_flag);
+    add_run_options(*command, request, &script_given, quiet_flag, verbose_flag);
 
     add_locations_command(app);
     add_compose_command(app);
+    add_run_options(*add_play_command(app), request, nullptr, quiet_flag, verbose_flag);
     add_tones_command(app);
 
     doing = "reading the command line";
@@ -253,11 +331,20 @@ int run_program(int argc, char **argv, const char *&doing) {
         }
     }
 
+    int playing = prepare_play_command(request);
+    if (playing >= 0) {
+        return playing == exit_ok ? run_command(request, false) : playing;
+    }
     if (*contacts) {
-        return list_contacts(request.contacts);
+        return list_contacts(request.contacts, listed_words);
     }
     if (*dial) {
-        request.item_ids = {object_id_of(dial_id)};
+        uint32_t id = 0;
+        int named = contact_to_dial(dial_words, request.contacts, id);
+        if (named != exit_ok) {
+            return named;
+        }
+        request.item_ids = {id};
         int chosen = apply_dial_choice(request.item_ids[0], request, script_given);
         if (chosen != exit_ok) {
             return chosen;

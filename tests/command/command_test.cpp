@@ -395,3 +395,49 @@ TEST_F(Command, MissingToneFileFailsTheDial) {
 }
 
 } // namespace
+
+namespace {
+
+// The module's dial string player: the dial string as it stands, with the
+// registry's tone delay; what it cannot play shows the dial's failure box,
+// and a string longer than the command's number buffer plays nothing.
+TEST_F(Command, TheDialStringPlayerPlaysWithTheCommandsSettings) {
+    DWORD delay = 40;
+    set_settings(nullptr, &delay);
+    const std::string longest(1023, '5');
+    const std::string too_long(1024, '5');
+    struct Case {
+        const char *dial_string;
+        int result;
+        std::string played;
+        bool box;
+    };
+    const Case cases[] = {
+        {"9,0114420#*", 0, "9,0114420#*", false},
+        {longest.c_str(), 0, longest, false},
+        {too_long.c_str(), -10, "", true},
+        {"", -10, "", true},
+        {nullptr, -10, "", true},
+        {"12+3", -1, "12", true},
+    };
+    for (const Case &c : cases) {
+        const std::string what = c.dial_string == nullptr ? "null" : c.dial_string;
+        EXPECT_EQ(stand_in_ui_test_script(""), "");
+        stand_in_sound_clear_calls();
+        const size_t boxes_before = box_texts().size();
+        EXPECT_EQ(TrovanelPlayDialString(reinterpret_cast<HWND>(0x1234), c.dial_string), c.result)
+            << what.substr(0, 20);
+        EXPECT_EQ(dialed(), c.played) << what.substr(0, 20);
+        std::vector<std::wstring> boxes = box_texts();
+        boxes.erase(boxes.begin(), boxes.begin() + static_cast<long>(boxes_before));
+        EXPECT_EQ(boxes, c.box ? std::vector<std::wstring>{L"Trovanel: DTMF play failed!"}
+                               : std::vector<std::wstring>{})
+            << what.substr(0, 20);
+        for (const SoundCall &call : stand_in_sound_calls()) {
+            EXPECT_TRUE(call.kind != SoundCall::sleep || call.ms == 40 || call.ms == 1000);
+        }
+    }
+    EXPECT_TRUE(stand_in_ui_dialogs().empty());
+}
+
+} // namespace

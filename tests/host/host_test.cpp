@@ -194,9 +194,13 @@ TEST_F(Host, EveryOutcomeSaysWhatHappened) {
          {"1 action was left over, from action 2 (line 1, \"box ok\")"}},
         {"dial 2 --script 'jump 3'", 2, {"bad script: action 1 (line 1): unknown action"}},
         // Usage and set-up.
-        {"dial ''", 2, {"trovanel: OID: an object identifier is a number"}},
-        {"dial 12x", 2, {"not \"12x\""}},
-        {"dial", 2, {"trovanel: OID is required"}},
+        {"dial ''",
+         2,
+         {"trovanel: a contact is named by its identifier or by words of its name or company, "
+          "not \"\""}},
+        {"dial 4294967296", 2, {"trovanel: an object identifier is a number from 0 to 4294967295"}},
+        {"dial 12x", 2, {"no contact of ", " matches \"12x\""}},
+        {"dial", 2, {"trovanel: CONTACT is required"}},
         {"dial 2 --frobnicate", 2, {"trovanel: "}},
         {"dial 2 --contacts /nonexistent/contacts.vcf", 3, {"cannot read the contacts"}},
         {"dial 2 --contacts " + shell_quoted(device / "empty" / "contacts.vcf"),
@@ -430,8 +434,8 @@ TEST_F(Host, ADialReadsItsCardAndTheListingReadsThemAll) {
 }
 
 TEST_F(Host, HelpAndContacts) {
-    for (const char *command :
-         {"--help", "dial --help", "contacts --help", "command --help", "tones --help"}) {
+    for (const char *command : {"--help", "dial --help", "contacts --help", "command --help",
+                                "play --help", "tones --help"}) {
         Outcome help = run(shell_quoted(TROVANEL_HOST) + " " + command);
         EXPECT_EQ(help.status, 0) << command;
         EXPECT_NE(help.output.find("Usage"), std::string::npos) << command << help.output;

@@ -76,7 +76,7 @@ for deb in "${debs[@]}"; do
         "$(dpkg-deb -f "$deb" Depends)"
 done
 depends=$(dpkg-deb -f "${debs[0]}" Depends)
-for library in libc6 libsndfile1 libasound2 libstdc++6; do
+for library in libc6 libsndfile1 libasound2 libicu72 libstdc++6; do
     [[ $depends == *"$library "* ]] || fail "trovanel does not depend on $library: $depends"
 done
 [[ $(dpkg-deb -f "${debs[2]}" Depends) == *"libtrovanel-conf0 (= $version)"* ]] ||

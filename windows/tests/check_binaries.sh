@@ -2,7 +2,8 @@
 # Checks what the Windows build's files export and import, as a Windows
 # machine will find them:
 #   check_binaries.sh OBJDUMP BIN_FOLDER
-# trovanel.dll exports CePimCommand alone, by that undecorated name;
+# trovanel.dll exports CePimCommand and TrovanelPlayDialString alone, by
+# those undecorated names;
 # trovanel_contacts.dll exports the four entries of an in-process COM
 # server; and all three files import system DLLs only, so that they run on
 # a Windows machine without the compiler's runtime.
@@ -71,7 +72,7 @@ expect_system_imports() {
 for file in trovanel.dll trovanel_contacts.dll trovanel.exe; do
     expect_bits "$file"
 done
-expect_exports trovanel.dll CePimCommand
+expect_exports trovanel.dll CePimCommand TrovanelPlayDialString
 expect_exports trovanel_contacts.dll DllCanUnloadNow DllGetClassObject DllRegisterServer \
     DllUnregisterServer
 expect_system_imports trovanel.dll

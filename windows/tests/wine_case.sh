@@ -427,6 +427,87 @@ result 0
 LOG
 }
 
+# A contact named by words of its name or company: one that matches is
+# dialed as by its identifier; letter case and accents do not count; several
+# are listed with their identifiers, none is said, and neither dials.
+case_dial_by_name() {
+    settings_clear
+    device_file "${installed}location.ini" "$DATA/location.ini"
+    host dial SMITH john --script "select 1001 0; select 1002 1; press 1"
+    expect_exit 0
+    expect_log <<LOG
+$(smith_dialog)
+  select 1001 0 -> selected 0
+  select 1002 1 -> selected 1
+  press 1
+  closed
+$(plays "${installed}wav\\" 9,011442079460321 0)
+result 0
+LOG
+    expect_audio "${installed}wav\\" 9,011442079460321
+    expect_stderr "trovanel: dialing contact 1, Smith, John  [Acme]"
+
+    printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nN:M\xc3\xbcller;J\xc3\xbcrgen\r\nORG:B\xc3\xa4ckerei\r\nTEL;TYPE=HOME:555 0101\r\nEND:VCARD\r\n%b%b' \
+        'BEGIN:VCARD\r\nN:Okafor;Adaeze\r\nTEL;TYPE=HOME:555 0102\r\nEND:VCARD\r\n' \
+        'BEGIN:VCARD\r\nN:Okafor;Chidi\r\nTEL;TYPE=HOME:555 0103\r\nEND:VCARD\r\n' \
+        >"$WORK/names.vcf"
+    local rows=(
+        "muller|0|dialing contact 1, "
+        "BACKEREI|0|dialing contact 1, "
+        "okafor chidi|0|dialing contact 3, "
+        "okafor|2|  3  Okafor, Chidi"
+        "kafor|2|no contact of "
+    )
+    local row words code says
+    for row in "${rows[@]}"; do
+        IFS='|' read -r words code says <<<"$row"
+        echo "dial $words: exit $code, \"$says\""
+        # shellcheck disable=SC2086
+        CONTACTS=$WORK/names.vcf host dial $words --script "press 2"
+        expect_exit "$code"
+        expect_stderr "$says"
+        expect_no_audio
+    done
+}
+
+# A number without a contact: composed as compose composes it and played by
+# the module's tone player with the registry's tone delay, at two delays.
+case_play() {
+    settings_clear
+    device_file "${installed}location.ini" "$DATA/location.ini"
+    (cd "$DRIVE_C" && timeout 120 "$WINE" "$(winpath "$BIN/trovanel.exe")" compose \
+        '+44 20 7946 0321' --location office >"$WORK/compose.out" 2>>"$WORK/wine.out")
+    if [[ $(tr -d '\r' <"$WORK/compose.out") != 9,011442079460321 ]]; then
+        fail "compose gave $(cat "$WORK/compose.out"), not 9,011442079460321"
+    fi
+    local delay
+    for delay in 0 40; do
+        settings_clear
+        settings_set tonedelay REG_DWORD "$delay"
+        echo "play +44 20 7946 0321 from office, tone delay $delay"
+        host play '+44 20 7946 0321' --location office
+        expect_exit 0
+        expect_log_of 'play|sleep|box|result' <<LOG
+$(plays "${installed}wav\\" 9,011442079460321 "$delay")
+result 0
+LOG
+        expect_audio "${installed}wav\\" 9,011442079460321
+        if [[ $(tr -d '\r' <"$WORK/host.out") != 'Dialing: 9,011442079460321' ]]; then
+            fail "trovanel.exe did not show the dial: $(cat "$WORK/host.out")"
+        fi
+    done
+    # The codes given instead of a location, and a number nothing of which
+    # is dialed.
+    host play '+1 (510) 555-0142' --country 44 --area 20 --int 00 --nat 0
+    expect_exit 0
+    expect_audio "${installed}wav\\" 0015105550142
+    host play 'call me'
+    expect_exit 1
+    expect_stderr 'nothing of "call me" can be dialed'
+    expect_no_audio
+    settings_clear
+}
+
 find_wine
 [[ $# -eq 1 ]] || {
     echo "usage: wine_case.sh CASE" >&2

@@ -136,15 +136,17 @@ device_file() {
 # --- running the host --------------------------------------------------
 
 # host ARGS...: runs trovanel.exe in drive C: with the test contacts (or
-# the file CONTACTS names) and a log, giving the command TIMEOUT seconds (30
-# unless set); sets HOST_EXIT and leaves host.out, host.err and host.log in
-# WORK.
+# the file CONTACTS names; play reads none) and a log, giving the command
+# TIMEOUT seconds (30 unless set); sets HOST_EXIT and leaves host.out,
+# host.err and host.log in WORK.
 host() {
     rm -f "$WORK/tap.raw" "$WORK/host.log"
     touch "$WORK/host.log"
+    local contacts=(--contacts "$(winpath "${CONTACTS:-$DATA/contacts.vcf}")")
+    [[ $1 == play ]] && contacts=()
     set +e
     (cd "$DRIVE_C" && timeout 120 "$WINE" "$(winpath "$BIN/trovanel.exe")" "$@" \
-        --contacts "$(winpath "${CONTACTS:-$DATA/contacts.vcf}")" \
+        "${contacts[@]}" \
         --log "$(winpath "$WORK/host.log")" --timeout "${TIMEOUT:-30}" \
         >"$WORK/host.out" 2>"$WORK/host.err")
     HOST_EXIT=$?
