@@ -365,7 +365,7 @@ case_locations() {
     local file="$DRIVE_C/Program Files/Trovanel/location.ini"
     location_command locations
     expect_exit 0
-    if ! grep -qxF '  custom_prefix  9,' "$WORK/host.out.lf" ||
+    if ! grep -qxF '  prefix   9,' "$WORK/host.out.lf" ||
         [[ $(grep -vc '^ \|^$' "$WORK/host.out.lf") != 3 ]]; then
         fail "the listing is not the three locations: $(cat "$WORK/host.out.lf")"
     fi
