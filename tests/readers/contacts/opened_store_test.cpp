@@ -379,7 +379,7 @@ TEST_F(OpenedStore, ALargeFileScannedInPartsGivesWhatTheLoadGives) {
     const std::string note = "BEGIN:VCARD\r\nN:Long;Note\r\nNOTE:" + std::string(6000, 'n') +
                              "\r\nTEL;TYPE=HOME:1\r\nEND:VCARD\r\n";
     std::string text;
-    while (text.size() < (17u << 20)) {
+    while (text.size() < (18u << 20)) {
         text += kinds + note;
     }
     const std::string path = temp_path("large.vcf");
@@ -406,7 +406,7 @@ TEST_F(OpenedStore, NoWarningsAndCardsReadWhenLookedUp) {
     const char *first = stand_in_contacts_field(1, CONTACT_FIELD_HOME);
     ASSERT_STREQ(first, "111");
     EXPECT_STREQ(stand_in_contacts_field(5, CONTACT_FIELD_MOBILE), "555");
-    EXPECT_FALSE(stand_in_contacts_exists(2));
+    EXPECT_FALSE(stand_in_contacts_exists(6));
     EXPECT_EQ(stand_in_contacts_field(1, CONTACT_FIELD_HOME), first);
     EXPECT_STREQ(first, "111");
 }
