@@ -21,11 +21,11 @@ bool card_file_name(const char *name) {
 }
 
 std::string kind_of(mode_t mode) {
-    return S_ISDIR(mode)                     ? "a folder"
-           : S_ISFIFO(mode)                  ? "a FIFO"
-           : S_ISCHR(mode) || S_ISBLK(mode)  ? "a device"
-           : S_ISSOCK(mode)                  ? "a socket"
-                                             : "not a regular file";
+    return S_ISDIR(mode)                    ? "a folder"
+           : S_ISFIFO(mode)                 ? "a FIFO"
+           : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+           : S_ISSOCK(mode)                 ? "a socket"
+                                            : "not a regular file";
 }
 
 } // namespace

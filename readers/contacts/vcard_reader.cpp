@@ -2,17 +2,19 @@
 // books export them, into the contact store's nine fields.
 //
 // The file is UTF-8 or 8-bit text, or UTF-16 with a byte order mark.
-// Lines end in CRLF, LF or CR. A line that starts with a space or a tab
-// continues the one before (folding): version 3.0 and 4.0 drop that one
-// blank, version 2.1 keeps it, as each standard says. A quoted-printable
-// value that ends in "=" goes on over the next line (the soft line break of
-// 2.1 exports). Each content line is [group.]NAME[;param...]:value, with
-// parameters written any of the ways exporters do (TEL;HOME;VOICE,
-// TYPE=HOME,VOICE, TYPE=home;TYPE=voice, TYPE="voice,home"). Values are
-// decoded from quoted-printable and from their CHARSET (without one: UTF-8
-// when valid, else Windows-1252, as older Windows exports are), then
-// unescaped (\\ \, \; \: \n). Every field ends up as valid UTF-8. Base64
-// data (photos, sounds) is skipped, also over lines that are not indented.
+// Lines end in CRLF, LF or CR (a carriage return inside a line of a file
+// with line feeds is kept, see CrBreaks in vcard_lines.h). A line that
+// starts with a space or a tab continues the one before (folding): version
+// 3.0 and 4.0 drop that one blank, version 2.1 keeps it, as each standard
+// says. A quoted-printable value that ends in "=" goes on over the next
+// line (the soft line break of 2.1 exports), unless that line is empty.
+// Each content line is [group.]NAME[;param...]:value, with parameters
+// written any of the ways exporters do (TEL;HOME;VOICE, TYPE=HOME,VOICE,
+// TYPE=home;TYPE=voice, TYPE="voice,home"). Values are decoded from
+// quoted-printable and from their CHARSET (without one: UTF-8 when valid,
+// else Windows-1252, as older Windows exports are), then unescaped (\\ \,
+// \; \: \n). Every field ends up as valid UTF-8. Base64 data (photos,
+// sounds) is skipped, also over lines that are not indented.
 //
 // Fields: N gives the last name (family, first component) and the first
 // name (given, second component); FN is taken as the last name when N is
@@ -20,10 +22,14 @@
 // ORG gives the company (its first component). Numbers come from TEL
 // (and from X-MS-TEL when it is a radio number), see assign_numbers.
 //
-// A damaged card is skipped with a warning: a line inside it that is not a
-// property, or a card not closed before the next BEGIN:VCARD or the end of
-// the file. Text outside cards is ignored with a warning. The identifier of
-// a card is its position among the file's BEGIN:VCARD lines, skipped cards
+// Every card and property that can be read is kept. A line inside a card
+// that is not a property (a comment, a name without its ':') is skipped
+// with a warning; BEGIN:VCARD and END:VCARD may have a group. A card
+// opened inside another (2.1's embedded cards, as AGENT writes them) is a
+// card of its own; the card around it goes on after the inner END:VCARD
+// and is read at its own. A card that the file ends in is skipped with a
+// warning, and text outside cards is ignored with one. The identifier of a
+// card is its position among the file's BEGIN:VCARD lines, skipped cards
 // included, so that the identifiers of the others do not move.
 //
 // Limits: at most 100,000 cards (BEGIN:VCARD lines) and content lines of

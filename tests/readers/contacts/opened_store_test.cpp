@@ -418,8 +418,12 @@ TEST_F(OpenedStore, AFailedOpenKeepsTheStoreAndAContactAddedReadsTheRest) {
     EXPECT_EQ(stand_in_contacts_open_file("no/such/contacts.vcf", error, sizeof error), -1);
     EXPECT_EQ(std::string(error), "no/such/contacts.vcf: cannot open: No such file or directory");
     EXPECT_EQ(stand_in_contacts_open_file(nullptr, error, sizeof error), -1);
-    EXPECT_EQ(stand_in_contacts_open_file(TROVANEL_TEST_DATA, error, sizeof error), -1)
-        << "a folder";
+    const std::string too_large = too_large_folder();
+    EXPECT_EQ(stand_in_contacts_open_file(too_large.c_str(), error, sizeof error), -1)
+        << "a folder whose card files hold more than a file may";
+    EXPECT_EQ(std::string(error), too_large + ": its card files hold more than the " +
+                                      std::to_string(STAND_IN_CONTACTS_MAX_FILE_SIZE) +
+                                      " bytes the contacts may have together");
     EXPECT_EQ(stand_in_contacts_open_text("t.vcf", nullptr, 3, error, sizeof error), -1);
     // A FIFO is refused at once, without waiting for a writer, and a file
     // past the limit before anything is mapped or read, as the load
