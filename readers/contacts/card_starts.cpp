@@ -57,6 +57,7 @@ class UnfoldedLine {
                 break;
             }
             at_ = after + 1;
+            ++folds_;
         }
         at_ = text_.size();
         return -1;
@@ -80,6 +81,11 @@ class UnfoldedLine {
     std::size_t at_;
     CrBreaks cr_breaks_;
     std::size_t bytes_until_ = 0; // carriage returns before this are bytes of the line
+    std::size_t folds_ = 0;
+
+  public:
+    // The continuations gone over so far.
+    std::size_t folds() const { return folds_; }
 };
 
 int upper_byte(int c) {
@@ -132,8 +138,9 @@ bool begins_card_here(std::string_view text, std::size_t at, CrBreaks cr_breaks)
         c = line.next();
     }
     if (c == '.' && length > 0) {
+        // The group, its '.' and the B in the line's first physical line.
         c = line.next();
-        if (!take_word(line, c, begin)) {
+        if (line.folds() != 0 || !take_word(line, c, begin)) {
             return false;
         }
     } else if (!begin_so_far || length != 5) {

@@ -574,7 +574,7 @@ class Reader {
             if (first_text_line == 0) {
                 first_text_line = line.number;
             }
-            if (is_marker(joined, "BEGIN")) {
+            if (is_marker(line, joined, "BEGIN")) {
                 if (book_.positions.size() == vcard_max_cards) {
                     error = source_ + ":" + std::to_string(line.number) + ": more than the " +
                             std::to_string(vcard_max_cards) + " cards a file may have";
@@ -587,7 +587,7 @@ class Reader {
                 open_.back().position = book_.positions.size();
                 open_.back().start_line = line.number;
                 book_.positions.emplace_back();
-            } else if (is_marker(joined, "END")) {
+            } else if (is_marker(line, joined, "END")) {
                 if (!open_.empty()) {
                     read_card(open_.back());
                     open_.pop_back();
@@ -630,8 +630,10 @@ class Reader {
         std::vector<VcardLine> lines;
     };
 
-    // "BEGIN:VCARD" or "END:VCARD", in any case, with a group or not.
-    static bool is_marker(std::string_view line, std::string_view name) {
+    // "BEGIN:VCARD" or "END:VCARD", in any case, with a group or not; a
+    // group counts when it, its '.' and the name's first letter lie in the
+    // line's first physical line, as the scan for card starts finds them.
+    static bool is_marker(const VcardLine &raw, std::string_view line, std::string_view name) {
         size_t colon = line.find(':');
         if (colon == std::string_view::npos) {
             return false;
@@ -644,6 +646,14 @@ class Reader {
                 if (!is_name_char(key[i])) {
                     return false;
                 }
+            }
+            std::string_view first = raw.raw;
+            if (raw.folded) {
+                first = first.substr(0, LineBreaks(first, raw.cr_breaks).line_end(0));
+            }
+            first.remove_prefix(std::min(first.size(), first.find_first_not_of(" \t")));
+            if (first.substr(0, dot + 2) != line.substr(0, dot + 2)) {
+                return false;
             }
             key.remove_prefix(dot + 1);
         }

@@ -251,7 +251,8 @@ TEST_F(RealExports, EveryFileOfTheCorpusKeepsItsCards) {
             }
         }
         // UTF-16 files are counted in their text, which the reader converts.
-        const bool utf16 = bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0;
+        const bool utf16 =
+            bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0;
         if (utf16) {
             EXPECT_EQ(loaded.result, 0) << loaded.error;
             EXPECT_GT(loaded.contacts.size(), 0u);
