@@ -527,7 +527,7 @@ std::string backend_module_help() {
 }
 
 std::string backend_contacts_help() {
-    return "vCard file of the contacts (default: DEVICE/contacts.vcf)";
+    return "vCard file of the contacts, or a folder of them (default: DEVICE/contacts.vcf)";
 }
 
 bool backend_contacts_file(const std::string &given, std::string &path, std::string &why) {

@@ -171,7 +171,8 @@ std::string backend_module_help() {
 }
 
 std::string backend_contacts_help() {
-    return "vCard file of the contacts (default: $TROVANEL_CONTACTS, or contacts.vcf beside "
+    return "vCard file of the contacts, or a folder of them (default: $TROVANEL_CONTACTS, or "
+           "contacts.vcf beside "
            "the registered trovanel_contacts.dll)";
 }
 

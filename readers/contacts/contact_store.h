@@ -33,22 +33,36 @@ typedef enum ContactField {
 #define STAND_IN_CONTACTS_MAX_FILE_SIZE ((size_t)256 << 20)
 
 /* Replaces the store with the contacts of a vCard file (versions 2.1, 3.0
- * and 4.0). A card that is damaged (a line that is not a property, a card
- * not closed by END:VCARD before the next BEGIN:VCARD or the end of the
- * file) is skipped: its identifier then names no contact, the identifiers
- * of the cards after it stay their positions in the file, and a warning
- * names the file, the line and the card (see stand_in_contacts_warning).
+ * and 4.0), or of a folder of them. Every card and every property that can
+ * be read is kept: a line that is not a property is skipped with a
+ * warning naming the file and the line (see stand_in_contacts_warning), and
+ * a card opened inside another (2.1's embedded cards) is a card of its own,
+ * the one around it going on after its END:VCARD. Only a card that the
+ * file ends in, before its END:VCARD, is skipped: its identifier then names
+ * no contact, the identifiers of the cards after it stay their positions in
+ * the file, and a warning names the file, the line and the card.
  * Limits: a regular file (a FIFO, a device or a folder is refused at once)
  * of at most STAND_IN_CONTACTS_MAX_FILE_SIZE bytes, at most 100,000 cards,
  * and content lines of at most 16 MiB once unfolded; a file past them is
  * refused. Time and memory grow in proportion to the file.
  *
- * Returns 0 on success, also when cards were skipped. Returns -1 when the
- * file cannot be read, is past the limits, or holds no BEGIN:VCARD at all
- * but other text; the store is then unchanged and, when error is not null
- * and error_size is not 0, error receives a message naming the file (and
- * the line), cut to error_size bytes with its terminator. An empty file gives an empty
- * store. */
+ * A folder: its files named *.vcf in any case (not those of its
+ * subfolders, not hidden ones), in the byte order of their names in UTF-8,
+ * each holding one card or more; identifiers count the cards of the files
+ * in that order, so they stay while the folder does not change. A file
+ * that is not a regular file (a FIFO, a device, a folder), cannot be read
+ * or is no vCard file is skipped with one warning naming it, unopened when
+ * it is not a regular file. The files together are bounded as one file
+ * is: STAND_IN_CONTACTS_MAX_FILE_SIZE bytes and 100,000 cards; past that
+ * the folder is refused.
+ *
+ * Returns 0 on success, also when lines, cards or files were skipped.
+ * Returns -1 when the file cannot be read, is past the limits, or holds no
+ * BEGIN:VCARD at all but other text (or the folder cannot be listed or is
+ * past the limits); the store is then unchanged and, when error is not
+ * null and error_size is not 0, error receives a message naming the file
+ * (and the line), cut to error_size bytes with its terminator. An empty
+ * file (or a folder without card files) gives an empty store. */
 int stand_in_contacts_load_file(const char *path, char *error, size_t error_size);
 
 /* The same for a file's bytes in memory; source_name names it in
@@ -64,13 +78,14 @@ int stand_in_contacts_load_text(const char *source_name, const void *data, size_
  * stand_in_contacts_load_file: the checks of the whole file (the limits, no
  * BEGIN:VCARD at all) are made here, and a file that needs reading whole
  * to tell them (past a limit, a stretch between two cards longer than a
- * line may be, no card) is read whole. No warnings are made unless the
- * file was read whole. The file stays open until the store next changes;
+ * line may be, no card) is read whole, and so is a folder. No warnings are
+ * made unless the file was read whole. The file stays open until the store next changes;
  * a card first looked up after the file was changed (its size or time of
  * change) or cut, or whose bytes no longer begin a card, names no contact,
  * and so does one that there is no memory to read (it is read at the next
  * lookup). Time and memory of the open grow with the file at the speed of
- * reading memory; a lookup reads one card.
+ * reading memory; a lookup reads one card, and a card with cards nested in
+ * it is read to the end of the file, the cards after it with it.
  *
  * The same for a file's bytes in memory (stand_in_contacts_open_text),
  * which are copied. */

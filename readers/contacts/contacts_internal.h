@@ -4,6 +4,7 @@
 #define TROVANEL_READERS_CONTACTS_CONTACTS_INTERNAL_H
 
 #include "contact_store.h"
+#include "vcard_lines.h"
 
 #include <cstddef>
 #include <map>
@@ -44,9 +45,18 @@ bool vcard_text(const std::string &source, std::string_view bytes, std::string &
 
 // The contact of one card: `card` is the text from a card's BEGIN:VCARD
 // line to the next one (or the end of the text), as find_card_starts cuts
-// it. Empty when read_vcards skips that card, or when card is not one card
-// that begins at its start.
-std::optional<Contact> read_card(const std::string &source, std::string_view card);
+// it, and cr_breaks is that of the whole text. Empty when read_vcards skips
+// that card, or when card does not begin with a card. closed is false when
+// the card's END:VCARD is not in `card`, because cards nested in it come
+// first: read it with read_cards_from.
+std::optional<Contact> read_card(const std::string &source, std::string_view card,
+                                 CrBreaks cr_breaks, bool &closed);
+
+// The contacts of the cards of `text`, from a card's start to the end of
+// the text, as read_vcards reads them: cards[i] is the card i places after
+// the first. Empty when there is no memory to read them.
+void read_cards_from(const std::string &source, std::string_view text, CrBreaks cr_breaks,
+                     std::vector<std::optional<Contact>> &cards);
 
 enum class CardScan {
     indexed,    // starts holds where every card of the text begins
@@ -71,8 +81,8 @@ CardScan join_card_starts(std::string_view text, std::vector<std::vector<std::si
                           std::vector<std::size_t> &starts);
 
 // Whether the text's first logical line is one that find_card_starts
-// takes for the start of a card.
-bool begins_card(std::string_view text);
+// takes for the start of a card, in a text whose breaks are cr_breaks.
+bool begins_card(std::string_view text, CrBreaks cr_breaks);
 
 // Text conversions to UTF-8. Bytes that cannot be converted become U+FFFD.
 bool valid_utf8(std::string_view text);

@@ -2,17 +2,19 @@
 // books export them, into the contact store's nine fields.
 //
 // The file is UTF-8 or 8-bit text, or UTF-16 with a byte order mark.
-// Lines end in CRLF, LF or CR. A line that starts with a space or a tab
-// continues the one before (folding): version 3.0 and 4.0 drop that one
-// blank, version 2.1 keeps it, as each standard says. A quoted-printable
-// value that ends in "=" goes on over the next line (the soft line break of
-// 2.1 exports). Each content line is [group.]NAME[;param...]:value, with
-// parameters written any of the ways exporters do (TEL;HOME;VOICE,
-// TYPE=HOME,VOICE, TYPE=home;TYPE=voice, TYPE="voice,home"). Values are
-// decoded from quoted-printable and from their CHARSET (without one: UTF-8
-// when valid, else Windows-1252, as older Windows exports are), then
-// unescaped (\\ \, \; \: \n). Every field ends up as valid UTF-8. Base64
-// data (photos, sounds) is skipped, also over lines that are not indented.
+// Lines end in CRLF, LF or CR (a carriage return inside a line of a file
+// with line feeds is kept, see CrBreaks in vcard_lines.h). A line that
+// starts with a space or a tab continues the one before (folding): version
+// 3.0 and 4.0 drop that one blank, version 2.1 keeps it, as each standard
+// says. A quoted-printable value that ends in "=" goes on over the next
+// line (the soft line break of 2.1 exports), unless that line is empty.
+// Each content line is [group.]NAME[;param...]:value, with parameters
+// written any of the ways exporters do (TEL;HOME;VOICE, TYPE=HOME,VOICE,
+// TYPE=home;TYPE=voice, TYPE="voice,home"). Values are decoded from
+// quoted-printable and from their CHARSET (without one: UTF-8 when valid,
+// else Windows-1252, as older Windows exports are), then unescaped (\\ \,
+// \; \: \n). Every field ends up as valid UTF-8. Base64 data (photos,
+// sounds) is skipped, also over lines that are not indented.
 //
 // Fields: N gives the last name (family, first component) and the first
 // name (given, second component); FN is taken as the last name when N is
@@ -20,10 +22,14 @@
 // ORG gives the company (its first component). Numbers come from TEL
 // (and from X-MS-TEL when it is a radio number), see assign_numbers.
 //
-// A damaged card is skipped with a warning: a line inside it that is not a
-// property, or a card not closed before the next BEGIN:VCARD or the end of
-// the file. Text outside cards is ignored with a warning. The identifier of
-// a card is its position among the file's BEGIN:VCARD lines, skipped cards
+// Every card and property that can be read is kept. A line inside a card
+// that is not a property (a comment, a name without its ':') is skipped
+// with a warning; BEGIN:VCARD and END:VCARD may have a group. A card
+// opened inside another (2.1's embedded cards, as AGENT writes them) is a
+// card of its own; the card around it goes on after the inner END:VCARD
+// and is read at its own. A card that the file ends in is skipped with a
+// warning, and text outside cards is ignored with one. The identifier of a
+// card is its position among the file's BEGIN:VCARD lines, skipped cards
 // included, so that the identifiers of the others do not move.
 //
 // Limits: at most 100,000 cards (BEGIN:VCARD lines) and content lines of
@@ -96,11 +102,6 @@ std::string_view trim(std::string_view text) {
         --end;
     }
     return text.substr(start, end - start);
-}
-
-bool name_char(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '_';
 }
 
 // RFC 6868 escapes of 4.0 parameter values: ^n, ^^ and ^'.
@@ -243,13 +244,13 @@ bool parse_property(std::string_view text, Version version, Property &property,
         return false;
     };
     size_t at = 0;
-    while (at < text.size() && name_char(text[at])) {
+    while (at < text.size() && is_name_char(text[at])) {
         ++at;
     }
     if (at < text.size() && text[at] == '.' && at > 0) {
         property.group = text.substr(0, at);
         size_t start = ++at;
-        while (at < text.size() && name_char(text[at])) {
+        while (at < text.size() && is_name_char(text[at])) {
             ++at;
         }
         property.name = text.substr(start, at - start);
@@ -542,16 +543,19 @@ bool is_base64_text(std::string_view text) {
 
 class Reader {
   public:
-    Reader(const std::string &source, Book &book) : source_(source), book_(book) {}
+    Reader(const std::string &source, Book &book, CrBreaks cr_breaks)
+        : source_(source), book_(book), cr_breaks_(cr_breaks) {}
 
-    bool read(std::string_view text, std::string &error) {
-        VcardLineSource lines(text);
+    // Reads the cards of text into the book; false with the message when
+    // the text is refused. With first_only, stops once the first card is
+    // read, and first_open then tells whether it was still open at the end.
+    bool read(std::string_view text, std::string &error, bool first_only = false) {
+        VcardLineSource lines(text, cr_breaks_);
         VcardLine line{};
-        bool in_card = false;
-        size_t card_start = 0;
         size_t first_text_line = 0;
         bool any_card = false;
         size_t last_line = 1;
+        open_.clear();
         while (lines.next(line)) {
             last_line = line.number;
             if (lines.too_long()) {
@@ -562,41 +566,47 @@ class Reader {
             }
             std::string_view joined = trim(unfold(line, false, false, scratch_));
             if (joined.empty()) {
+                if (!open_.empty()) {
+                    open_.back().lines.push_back(line); // it ends a soft line break
+                }
                 continue;
             }
             if (first_text_line == 0) {
                 first_text_line = line.number;
             }
-            if (is_marker(joined, "BEGIN")) {
-                if (in_card) {
-                    skip(card_start, line.number, "the card is not closed by END:VCARD");
-                }
+            if (is_marker(line, joined, "BEGIN")) {
                 if (book_.positions.size() == vcard_max_cards) {
                     error = source_ + ":" + std::to_string(line.number) + ": more than the " +
                             std::to_string(vcard_max_cards) + " cards a file may have";
                     return false;
                 }
+                // A card inside the one open (2.1's embedded cards) is a
+                // card of its own; the open one goes on after its end.
                 any_card = true;
-                in_card = true;
-                card_.clear();
-                card_start = line.number;
+                open_.emplace_back();
+                open_.back().position = book_.positions.size();
+                open_.back().start_line = line.number;
                 book_.positions.emplace_back();
-            } else if (is_marker(joined, "END")) {
-                if (in_card) {
-                    read_card(card_start);
-                    in_card = false;
-                    card_.clear();
+            } else if (is_marker(line, joined, "END")) {
+                if (!open_.empty()) {
+                    read_card(open_.back());
+                    open_.pop_back();
+                    if (first_only && open_.empty()) {
+                        first_open = false;
+                        return true;
+                    }
                 } else {
                     warn(line.number, "END:VCARD outside a card ignored");
                 }
-            } else if (in_card) {
-                card_.push_back(line);
+            } else if (!open_.empty()) {
+                open_.back().lines.push_back(line);
             } else {
                 warn(line.number, "text outside a card ignored");
             }
         }
-        if (in_card) {
-            skip(card_start, last_line, "the file ends before END:VCARD");
+        first_open = !open_.empty();
+        for (const OpenCard &card : open_) {
+            skip(card, last_line, "the file ends before END:VCARD");
         }
         if (dropped_ > 0) {
             book_.warnings.push_back(source_ + ": " + std::to_string(dropped_) +
@@ -610,19 +620,43 @@ class Reader {
         return true;
     }
 
+    bool first_open = false;
+
   private:
-    // "BEGIN:VCARD" or "END:VCARD", in any case.
-    static bool is_marker(std::string_view line, std::string_view name) {
-        // Most lines are properties: their first letter tells them apart.
-        if (line.empty() || upper_char(line[0]) != name[0]) {
-            return false;
-        }
+    // A card whose END:VCARD is still to come.
+    struct OpenCard {
+        size_t position = 0;   // in the book
+        size_t start_line = 0; // of its BEGIN:VCARD
+        std::vector<VcardLine> lines;
+    };
+
+    // "BEGIN:VCARD" or "END:VCARD", in any case, with a group or not; a
+    // group counts when it, its '.' and the name's first letter lie in the
+    // line's first physical line, as the scan for card starts finds them.
+    static bool is_marker(const VcardLine &raw, std::string_view line, std::string_view name) {
         size_t colon = line.find(':');
         if (colon == std::string_view::npos) {
             return false;
         }
         std::string_view key = trim(line.substr(0, colon));
         key = key.substr(0, key.find(';'));
+        size_t dot = key.find('.');
+        if (dot != std::string_view::npos && dot > 0) {
+            for (size_t i = 0; i < dot; ++i) {
+                if (!is_name_char(key[i])) {
+                    return false;
+                }
+            }
+            std::string_view first = raw.raw;
+            if (raw.folded) {
+                first = first.substr(0, LineBreaks(first, raw.cr_breaks).line_end(0));
+            }
+            first.remove_prefix(std::min(first.size(), first.find_first_not_of(" \t")));
+            if (first.substr(0, dot + 2) != line.substr(0, dot + 2)) {
+                return false;
+            }
+            key.remove_prefix(dot + 1);
+        }
         return equals_upper(key, name) && equals_upper(trim(line.substr(colon + 1)), "VCARD");
     }
 
@@ -634,14 +668,18 @@ class Reader {
         }
     }
 
-    void skip(size_t card_start, size_t line, const std::string &reason) {
-        book_.positions.back().reset();
-        warn(line, "card " + std::to_string(book_.positions.size()) + " (from line " +
-                       std::to_string(card_start) + ") skipped: " + reason);
+    void skip(const OpenCard &card, size_t line, const std::string &reason) {
+        book_.positions[card.position].reset();
+        warn(line, "card " + std::to_string(card.position + 1) + " (from line " +
+                       std::to_string(card.start_line) + ") skipped: " + reason);
     }
 
-    Version version_of() {
-        for (const VcardLine &line : card_) {
+    void skip_line(size_t line, const std::string &reason) {
+        warn(line, "line skipped: " + reason);
+    }
+
+    Version version_of(const std::vector<VcardLine> &card) {
+        for (const VcardLine &line : card) {
             std::string_view text = trim(unfold(line, false, false, scratch_));
             size_t colon = text.find(':');
             if (colon != std::string_view::npos &&
@@ -706,11 +744,11 @@ class Reader {
         return storage;
     }
 
-    void read_card(size_t card_start) {
-        const std::vector<VcardLine> &card = card_;
+    void read_card(const OpenCard &open) {
+        const std::vector<VcardLine> &card = open.lines;
         texts_.clear();
         tels_.clear();
-        Version version = version_of();
+        Version version = version_of(card);
         bool keep_blank = version == Version::V21;
         Contact contact;
         std::optional<std::string> formatted_name;
@@ -726,8 +764,8 @@ class Reader {
             Property property;
             std::string reason;
             if (!parse_property(text, version, property, reason)) {
-                skip(card_start, line.number, reason);
-                return;
+                skip_line(line.number, reason);
+                continue;
             }
             if (property.encoding == Encoding::QUOTED_PRINTABLE) {
                 // Soft line breaks, within the line's pieces and over the
@@ -735,14 +773,17 @@ class Reader {
                 if (line.folded) {
                     property = Property();
                     if (!parse_property(card_text(line, true, true), version, property, reason)) {
-                        skip(card_start, line.number, reason);
-                        return;
+                        skip_line(line.number, reason);
+                        continue;
                     }
                 }
-                if (!property.value.empty() && property.value.back() == '=' &&
-                    i + 1 < card.size()) {
+                // An empty line ends the value.
+                auto continues = [&card, &i] {
+                    return i + 1 < card.size() && !trim(card[i + 1].raw).empty();
+                };
+                if (!property.value.empty() && property.value.back() == '=' && continues()) {
                     std::string value(property.value);
-                    while (!value.empty() && value.back() == '=' && i + 1 < card.size()) {
+                    while (!value.empty() && value.back() == '=' && continues()) {
                         value.pop_back();
                         value += unfold(card[++i], true, true, scratch_);
                     }
@@ -827,7 +868,7 @@ class Reader {
             numbers_.push_back(std::move(number));
         }
         assign_numbers(numbers_, contact);
-        book_.positions.back() = std::move(contact);
+        book_.positions[open.position] = std::move(contact);
     }
 
     struct Tel {
@@ -837,13 +878,15 @@ class Reader {
 
     const std::string &source_;
     Book &book_;
+    CrBreaks cr_breaks_;
     CharsetConverter converter_;
     std::set<std::string> unknown_charsets_; // warned about once each
     size_t dropped_ = 0;                     // warnings past the limit
-    // Kept from card to card for their room: the current card's lines, the
-    // texts of its folded or continued lines (which its properties point
-    // into), its numbers, and the texts of one line or value at a time.
-    std::vector<VcardLine> card_;
+    // The cards open, the innermost last. Kept from card to card for their
+    // room: the texts of a card's folded or continued lines (which its
+    // properties point into), its numbers, and the texts of one line or
+    // value at a time.
+    std::vector<OpenCard> open_;
     std::deque<std::string> texts_;
     std::vector<Tel> tels_;
     std::vector<Number> numbers_;
@@ -879,21 +922,34 @@ bool read_vcards(const std::string &source, const unsigned char *data, std::size
                     text, error)) {
         return false;
     }
-    Reader reader(source, book);
+    Reader reader(source, book, cr_breaks_of(text));
     return reader.read(text, error);
 }
 
-std::optional<Contact> read_card(const std::string &source, std::string_view card) {
-    if (!begins_card(card)) {
+std::optional<Contact> read_card(const std::string &source, std::string_view card,
+                                 CrBreaks cr_breaks, bool &closed) {
+    closed = true;
+    if (!begins_card(card, cr_breaks)) {
         return std::nullopt;
     }
     Book book;
     std::string error;
-    Reader reader(source, book);
-    if (!reader.read(card, error) || book.positions.size() != 1) {
+    Reader reader(source, book, cr_breaks);
+    if (!reader.read(card, error, true) || book.positions.empty()) {
         return std::nullopt;
     }
+    closed = !reader.first_open;
     return std::move(book.positions[0]);
+}
+
+void read_cards_from(const std::string &source, std::string_view text, CrBreaks cr_breaks,
+                     std::vector<std::optional<Contact>> &cards) {
+    Book book;
+    std::string error;
+    Reader reader(source, book, cr_breaks);
+    if (reader.read(text, error)) {
+        cards = std::move(book.positions);
+    }
 }
 
 } // namespace contacts_internal

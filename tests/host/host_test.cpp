@@ -388,8 +388,9 @@ TEST_F(Host, ControlCharactersOfContactsAreShownNotSent) {
 // ones. Both refuse a file past the limits with the same message.
 TEST_F(Host, ADialReadsItsCardAndTheListingReadsThemAll) {
     const fs::path cards = device / "cards.vcf";
+    // Card 2 is never closed: card 3 is inside it, and the file ends in it.
     write_text(cards, "BEGIN:VCARD\r\nN:One;A\r\nTEL;TYPE=HOME:111\r\nEND:VCARD\r\n"
-                      "BEGIN:VCARD\r\nN:Two;B\r\nno property\r\nEND:VCARD\r\n"
+                      "BEGIN:VCARD\r\nN:Two;B\r\n"
                       "BEGIN:VCARD\r\nN:Three;C\r\nTEL;TYPE=WORK:333\r\nEND:VCARD\r\n");
     std::string most;
     for (int i = 0; i < 100001; ++i) {
@@ -400,7 +401,7 @@ TEST_F(Host, ADialReadsItsCardAndTheListingReadsThemAll) {
     const std::string past_limit = "cannot read the contacts: " + many.string() +
                                    ":300001: more than the 100000 cards a file may have";
     const std::string skipped = "warning: " + cards.string() +
-                                ":7: card 2 (from line 5) skipped: not a property line (no ':')";
+                                ":10: card 2 (from line 5) skipped: the file ends before END:VCARD";
     struct Case {
         std::string arguments;
         int status;

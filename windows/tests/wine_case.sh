@@ -290,6 +290,47 @@ case_contacts_listing() {
     fi
 }
 
+# A folder of card files, as a sync tool keeps it: its .vcf files in the
+# byte order of their names (any case of the extension), each with one card
+# or more; a file that is no vCard and a subfolder are skipped with a
+# warning, a hidden file and other files are not read. The listing and a
+# dial (which opens the folder through the object model server) agree.
+case_card_folder() {
+    settings_clear
+    device_file "${installed}location.ini" "$DATA/location.ini"
+    local cards=$WORK/cards
+    rm -rf "$cards"
+    mkdir -p "$cards/sub.vcf"
+    printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nN:Beta;Bo\r\nTEL;TYPE=HOME:555 0200\r\nEND:VCARD\r\n' >"$cards/b-2.vcf"
+    printf 'BEGIN:VCARD\nN:Alpha;Al\nTEL;TYPE=WORK:555 0100\nEND:VCARD\nBEGIN:VCARD\nN:Alpha;Two\nEND:VCARD\n' >"$cards/A-1.VCF"
+    printf 'name,number\r\nAnn,555\r\n' >"$cards/notes.vcf"
+    printf 'BEGIN:VCARD\r\nN:Hidden\r\nEND:VCARD\r\n' >"$cards/.hidden.vcf"
+    printf 'BEGIN:VCARD\r\nN:Text\r\nEND:VCARD\r\n' >"$cards/readme.txt"
+    set +e
+    (cd "$DRIVE_C" && timeout 120 "$WINE" "$(winpath "$BIN/trovanel.exe")" contacts \
+        --contacts "$(winpath "$cards")" >"$WORK/host.out" 2>"$WORK/host.err")
+    HOST_EXIT=$?
+    set -e
+    expect_exit 0
+    local listed
+    listed=$(grep -o '^ *[0-9]  [A-Za-z]*, [A-Za-z]*' "$WORK/host.out" | tr -s ' ' | tr '\n' '|')
+    if [[ $listed != " 1 Alpha, Al| 2 Alpha, Two| 3 Beta, Bo|" ]]; then
+        fail "the folder's cards are not listed in the order of their files: $listed ($(cat "$WORK/host.out"))"
+    fi
+    for skipped in notes.vcf sub.vcf; do
+        grep -q "$skipped" "$WORK/host.err" || fail "no warning names $skipped: $(cat "$WORK/host.err")"
+    done
+    if grep -q 'hidden\|readme\|Hidden\|Text' "$WORK/host.out" "$WORK/host.err"; then
+        fail "a hidden file or one that is not a card file was read"
+    fi
+    CONTACTS=$cards host dial 3 --script "press 2"
+    expect_exit 0
+    expect_log_of '  100[45]' <<LOG
+  1004 "Beta, Bo"
+  1005 ""
+LOG
+}
+
 # The recipe run on a machine without a display: the X11 driver, but no
 # X server. The dialog cannot be created, and the run says so and fails.
 case_no_display() {

@@ -59,8 +59,12 @@ TEST_F(ContactStore, LoadReplacesTheStoreAndAFailedLoadKeepsIt) {
     EXPECT_EQ(stand_in_contacts_load_file("no/such/contacts.vcf", error, sizeof error), -1);
     EXPECT_EQ(std::string(error), "no/such/contacts.vcf: cannot open: No such file or directory");
     EXPECT_EQ(stand_in_contacts_load_file(nullptr, error, sizeof error), -1);
-    EXPECT_EQ(stand_in_contacts_load_file(TROVANEL_TEST_DATA, error, sizeof error), -1)
-        << "a folder";
+    const std::string too_large = too_large_folder();
+    EXPECT_EQ(stand_in_contacts_load_file(too_large.c_str(), error, sizeof error), -1)
+        << "a folder whose card files hold more than a file may";
+    EXPECT_EQ(std::string(error), too_large + ": its card files hold more than the " +
+                                      std::to_string(STAND_IN_CONTACTS_MAX_FILE_SIZE) +
+                                      " bytes the contacts may have together");
     EXPECT_EQ(load_vcards("not a card\r\n").result, -1);
     EXPECT_EQ(stand_in_contacts_last_id(), 2u);
     EXPECT_STREQ(stand_in_contacts_field(2, CONTACT_FIELD_FIRST_NAME), "Kept");

@@ -5,12 +5,14 @@
 #include "contact_store.h"
 
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 // The nine fields of a contact; nullopt for an absent field.
 using Fields = std::array<std::optional<std::string>, CONTACT_FIELD_COUNT>;
@@ -34,6 +36,19 @@ inline std::string read_bytes(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     EXPECT_TRUE(in) << path;
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A folder (made once) with a card file of one byte past what a contacts
+// file may hold; sparse, so that it takes no room.
+inline std::string too_large_folder() {
+    namespace fs = std::filesystem;
+    const fs::path folder =
+        fs::path(testing::TempDir()) / ("too_large_cards_" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const fs::path file = folder / "all.vcf";
+    { std::ofstream(file) << "BEGIN:VCARD\r\nN:One\r\nEND:VCARD\r\n"; }
+    fs::resize_file(file, STAND_IN_CONTACTS_MAX_FILE_SIZE + 1);
+    return folder.string();
 }
 
 struct Loaded {

@@ -379,7 +379,7 @@ TEST_F(OpenedStore, ALargeFileScannedInPartsGivesWhatTheLoadGives) {
     const std::string note = "BEGIN:VCARD\r\nN:Long;Note\r\nNOTE:" + std::string(6000, 'n') +
                              "\r\nTEL;TYPE=HOME:1\r\nEND:VCARD\r\n";
     std::string text;
-    while (text.size() < (17u << 20)) {
+    while (text.size() < (18u << 20)) {
         text += kinds + note;
     }
     const std::string path = temp_path("large.vcf");
@@ -406,7 +406,7 @@ TEST_F(OpenedStore, NoWarningsAndCardsReadWhenLookedUp) {
     const char *first = stand_in_contacts_field(1, CONTACT_FIELD_HOME);
     ASSERT_STREQ(first, "111");
     EXPECT_STREQ(stand_in_contacts_field(5, CONTACT_FIELD_MOBILE), "555");
-    EXPECT_FALSE(stand_in_contacts_exists(2));
+    EXPECT_FALSE(stand_in_contacts_exists(6));
     EXPECT_EQ(stand_in_contacts_field(1, CONTACT_FIELD_HOME), first);
     EXPECT_STREQ(first, "111");
 }
@@ -418,8 +418,12 @@ TEST_F(OpenedStore, AFailedOpenKeepsTheStoreAndAContactAddedReadsTheRest) {
     EXPECT_EQ(stand_in_contacts_open_file("no/such/contacts.vcf", error, sizeof error), -1);
     EXPECT_EQ(std::string(error), "no/such/contacts.vcf: cannot open: No such file or directory");
     EXPECT_EQ(stand_in_contacts_open_file(nullptr, error, sizeof error), -1);
-    EXPECT_EQ(stand_in_contacts_open_file(TROVANEL_TEST_DATA, error, sizeof error), -1)
-        << "a folder";
+    const std::string too_large = too_large_folder();
+    EXPECT_EQ(stand_in_contacts_open_file(too_large.c_str(), error, sizeof error), -1)
+        << "a folder whose card files hold more than a file may";
+    EXPECT_EQ(std::string(error), too_large + ": its card files hold more than the " +
+                                      std::to_string(STAND_IN_CONTACTS_MAX_FILE_SIZE) +
+                                      " bytes the contacts may have together");
     EXPECT_EQ(stand_in_contacts_open_text("t.vcf", nullptr, 3, error, sizeof error), -1);
     // A FIFO is refused at once, without waiting for a writer, and a file
     // past the limit before anything is mapped or read, as the load

@@ -380,25 +380,39 @@ TEST_F(VcardReader, TelTypesMapOntoTheSixNumbers) {
     }
 }
 
-TEST_F(VcardReader, DamagedCardsAreSkippedAndTheOthersKeepTheirIdentifiers) {
+// A line that is not a property is skipped and its card kept; a card
+// opened inside another is a card of its own and the outer one goes on
+// after it; only a card the file ends in is skipped.
+TEST_F(VcardReader, DamagedLinesAreSkippedAndOnlyAnUnclosedCardIs) {
     char error[256];
     const std::string path = contacts_data("damaged_cards.vcf");
     ASSERT_EQ(stand_in_contacts_load_file(path.c_str(), error, sizeof error), 0) << error;
     EXPECT_EQ(stand_in_contacts_last_id(), 6u);
-    const bool exists[] = {true, false, false, false, true, false};
+    const bool exists[] = {true, true, true, true, true, false};
     for (uint32_t id = 1; id <= 6; ++id) {
         EXPECT_EQ(stand_in_contacts_exists(id), exists[id - 1] ? 1 : 0) << "card " << id;
     }
-    EXPECT_STREQ(stand_in_contacts_field(1, CONTACT_FIELD_HOME), "111");
-    EXPECT_STREQ(stand_in_contacts_field(5, CONTACT_FIELD_MOBILE), "555");
-    EXPECT_EQ(stand_in_contacts_field(2, CONTACT_FIELD_LAST_NAME), nullptr);
+    struct Kept {
+        uint32_t id;
+        ContactField field;
+        const char *text;
+    };
+    const Kept kept[] = {
+        {1, CONTACT_FIELD_HOME, "111"}, {2, CONTACT_FIELD_LAST_NAME, "Second"},
+        {2, CONTACT_FIELD_HOME, "222"}, {3, CONTACT_FIELD_LAST_NAME, "Third"},
+        {3, CONTACT_FIELD_HOME, "333"}, {4, CONTACT_FIELD_LAST_NAME, "Fourth"},
+        {4, CONTACT_FIELD_WORK, "444"}, {5, CONTACT_FIELD_MOBILE, "555"},
+    };
+    for (const Kept &k : kept) {
+        EXPECT_STREQ(stand_in_contacts_field(k.id, k.field), k.text)
+            << "card " << k.id << ", " << field_name(k.field);
+    }
+    EXPECT_EQ(stand_in_contacts_field(4, CONTACT_FIELD_HOME), nullptr) << "its unclosed quote";
 
     const std::vector<std::string> expected = {
         path + ":1: text outside a card ignored",
-        path + ":10: card 2 (from line 7) skipped: not a property line (no ':')",
-        path + ":17: card 3 (from line 13) skipped: the card is not closed by END:VCARD",
-        path + ":20: card 4 (from line 17) skipped: a parameter value has no closing quote",
-        path + ":28: END:VCARD outside a card ignored",
+        path + ":10: line skipped: not a property line (no ':')",
+        path + ":20: line skipped: a parameter value has no closing quote",
         path + ":32: card 6 (from line 29) skipped: the file ends before END:VCARD",
     };
     ASSERT_EQ(stand_in_contacts_warning_count(), expected.size());
@@ -440,7 +454,7 @@ TEST_F(VcardReader, FoldedLinesAfterEveryLineEndKeepTheirLineNumbers) {
     const std::vector<std::string> lines = {
         "BEGIN:VCARD", "VERSION:3.0", "N:Fam", " ily;Giv", "\ten", "ORG:Ac", " me",
         "TEL;TYPE=", " WORK:555", "END:VCARD",
-        // Card 2: line 15 is no property.
+        // Card 2: line 15 is no property, and is skipped.
         "BEGIN:VCARD", "VERSION:3.0", "N:Two", " ;B", "junk", "END:VCARD",
         // Card 3: 2.1 keeps the blank; a soft break goes on over the next line.
         "BEGIN:VCARD", "VERSION:2.1", "ORG;ENCODING=QUOTED-PRINTABLE:A=", "B", "TEL;HOME:1", " 2",
@@ -475,10 +489,12 @@ TEST_F(VcardReader, FoldedLinesAfterEveryLineEndKeepTheirLineNumbers) {
         EXPECT_EQ(first[CONTACT_FIELD_FIRST_NAME], "Given");
         EXPECT_EQ(first[CONTACT_FIELD_COMPANY], "Acme");
         EXPECT_EQ(first[CONTACT_FIELD_WORK], "555");
-        EXPECT_FALSE(stand_in_contacts_exists(2));
+        Fields second = fields_of(2);
+        EXPECT_EQ(second[CONTACT_FIELD_LAST_NAME], "Two");
+        EXPECT_EQ(second[CONTACT_FIELD_FIRST_NAME], "B");
         ASSERT_EQ(stand_in_contacts_warning_count(), 1u);
         EXPECT_STREQ(stand_in_contacts_warning(0),
-                     "test.vcf:15: card 2 (from line 11) skipped: not a property line (no ':')");
+                     "test.vcf:15: line skipped: not a property line (no ':')");
         Fields third = fields_of(3);
         EXPECT_EQ(third[CONTACT_FIELD_COMPANY], "AB");
         EXPECT_EQ(third[CONTACT_FIELD_HOME], "1 2");
