@@ -32,24 +32,34 @@ struct sigaction g_found_winch;
 struct sigaction g_curses_winch;
 bool g_have_curses_winch = false;
 
-// The key code of Alt-Down and Alt-Up, which a terminfo entry seldom
-// names: the sequences that terminals send for them (xterm's modifier
-// parameter 3, or Esc before the cursor key) are given to the library as
-// this one key, and kDN3/kUP3 of an entry that names them count too.
-constexpr int alt_arrow_code = KEY_MAX + 64;
+// Alt-Down and Alt-Up, which a terminfo entry seldom names: the sequences
+// that terminals send for them (xterm's modifier parameter 3, or Esc
+// before the cursor key) are given to the library as one key code of the
+// front end's own, the first above KEY_MAX that the entry's keys leave
+// free; kDN3 and kUP3 of an entry that names them count too.
+int g_alt_arrow_code = 0;
 const char *const alt_arrow_sequences[] = {"\x1b[1;3B",  "\x1b[1;3A",  "\x1b\x1b[B",
                                            "\x1b\x1b[A", "\x1b\x1bOB", "\x1b\x1bOA"};
 
 void define_alt_arrows() {
+    g_alt_arrow_code = 0;
+    for (int code = KEY_MAX + 1; code < KEY_MAX + 4096 && g_alt_arrow_code == 0; ++code) {
+        if (has_key(code) == FALSE) {
+            g_alt_arrow_code = code;
+        }
+    }
+    if (g_alt_arrow_code == 0) {
+        return;
+    }
     for (const char *sequence : alt_arrow_sequences) {
-        if (key_defined(sequence) <= 0) {
-            define_key(sequence, alt_arrow_code);
+        if (key_defined(sequence) == 0) {
+            define_key(sequence, g_alt_arrow_code);
         }
     }
 }
 
 bool is_alt_arrow(wint_t code) {
-    if (static_cast<int>(code) == alt_arrow_code) {
+    if (g_alt_arrow_code != 0 && static_cast<int>(code) == g_alt_arrow_code) {
         return true;
     }
     for (const char *sequence : alt_arrow_sequences) {
