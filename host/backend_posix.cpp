@@ -295,6 +295,20 @@ std::vector<SoundCall> &failed_tones() {
     return failed;
 }
 
+// What the handler of an ending signal says of the dial, in values it may
+// read: the recording's target as the messages show it (once shown_ready
+// is set), and the tones that have played to their end.
+struct InterruptedDial {
+    std::string shown_target;
+    volatile sig_atomic_t shown_ready = 0;
+    volatile sig_atomic_t tones = 0;
+};
+
+InterruptedDial &interrupted_dial() {
+    static InterruptedDial d;
+    return d;
+}
+
 void observe_sound(const SoundCall &call) {
     if (call.kind == SoundCall::sleep) {
         report_sleep(call.ms);
@@ -302,6 +316,8 @@ void observe_sound(const SoundCall &call) {
         report_tone(call.path);
     } else if (!call.result) {
         failed_tones().push_back(call);
+    } else {
+        interrupted_dial().tones = interrupted_dial().tones + 1;
     }
 }
 
@@ -317,15 +333,99 @@ void observe_dialog(const wchar_t *, int created, int shown, long end_code) {
 
 const int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-// The recording keeps what was played so far; the signal then ends the
-// process as it would have (SIGQUIT with its core dump, where the limits
-// allow one). The terminal front end, while it shows a dialog, puts the
+// Async-signal-safe writes of the handler's message to standard error.
+void say(const char *text, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = write(STDERR_FILENO, text, size);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return;
+        }
+        text += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+void say(const char *text) {
+    say(text, std::strlen(text));
+}
+
+// "1 tone", "7 tones".
+void say_tones(unsigned count) {
+    char digits[16];
+    std::size_t at = sizeof digits;
+    unsigned left = count;
+    do {
+        digits[--at] = static_cast<char>('0' + left % 10);
+        left /= 10;
+    } while (left > 0);
+    say(digits + at, sizeof digits - at);
+    say(count == 1 ? " tone" : " tones");
+}
+
+// "; TARGET was left as it was" when the target is there.
+void say_left_as_it_was() {
+    const InterruptedDial &d = interrupted_dial();
+    struct stat info;
+    if (d.shown_ready != 0 && lstat(d.shown_target.c_str(), &info) == 0) {
+        say("; ");
+        say(d.shown_target.c_str());
+        say(" was left as it was");
+    }
+}
+
+// "trovanel: interrupted", and what the dial left: the tones played, and
+// where the recording went.
+void say_interrupted(const RecordingOnSignal &recording) {
+    const InterruptedDial &d = interrupted_dial();
+    const unsigned tones = static_cast<unsigned>(d.tones);
+    say("\ntrovanel: interrupted");
+    switch (recording.outcome) {
+    case RecordingEnd::kept:
+        say("; the recording ");
+        if (d.shown_ready != 0) {
+            say(d.shown_target.c_str());
+            say(" ");
+        }
+        say("holds the ");
+        say_tones(recording.sounds);
+        say(" played");
+        break;
+    case RecordingEnd::empty:
+        say(" before any tone was played, so nothing was recorded");
+        say_left_as_it_was();
+        break;
+    case RecordingEnd::abandoned:
+        say(" after a tone had failed to play, so the recording was removed");
+        say_left_as_it_was();
+        break;
+    case RecordingEnd::failed:
+        say(" after ");
+        say_tones(tones);
+        say("; the recording could not be kept");
+        say_left_as_it_was();
+        break;
+    case RecordingEnd::not_open:
+        if (tones == 0) {
+            say(" before any tone was played");
+        } else {
+            say(" after ");
+            say_tones(tones);
+        }
+        break;
+    }
+    say("\n");
+}
+
+// The recording keeps what was played so far, and the message says what
+// was kept; the signal then ends the process as it would have (SIGQUIT
+// with its core dump, where the limits allow one), so its exit status is
+// the signal's. The terminal front end, while it shows a dialog, puts the
 // terminal back before it passes the signal on to here.
 extern "C" void on_ending_signal(int sig) {
-    stand_in_sound_keep_recording_on_signal();
-    static const char line[] = "\ntrovanel: interrupted\n";
-    ssize_t ignored = write(STDERR_FILENO, line, sizeof line - 1);
-    (void)ignored;
+    say_interrupted(stand_in_sound_keep_recording_on_signal());
     signal(sig, SIG_DFL);
     raise(sig);
 }
@@ -424,12 +524,16 @@ int set_up(const RunRequest &request, bool &recording_asked) {
         note("no audio device (" + why + "); the dial plays to the null device" +
              (options().record.empty() ? " and is recorded to " + record : ""));
     }
-    if (!record.empty() && !stand_in_sound_start_recording(record, why)) {
-        if (recording_asked) {
+    if (!record.empty()) {
+        if (stand_in_sound_start_recording(record, why)) {
+            interrupted_dial().shown_target = record;
+            interrupted_dial().shown_ready = 1;
+        } else if (recording_asked) {
             error("cannot record to " + record + ": " + why);
             return exit_setup;
+        } else {
+            note("the dial is not recorded to " + record + ": " + why);
         }
-        note("the dial is not recorded to " + record + ": " + why);
     }
 
     char message[512];

@@ -106,6 +106,84 @@ HWND make_owner_window() {
                            window_class.hInstance, nullptr);
 }
 
+// A string value of an open registry key; empty when there is none.
+std::wstring registry_text(HKEY key, const wchar_t *name) {
+    wchar_t text[512] = L"";
+    DWORD size = sizeof text - sizeof text[0]; // room for the terminator it may lack
+    DWORD type = 0;
+    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE *>(text), &size) !=
+            ERROR_SUCCESS ||
+        type != REG_SZ) {
+        return L"";
+    }
+    text[size / sizeof text[0]] = L'\0';
+    return text;
+}
+
+// Under Wine: why the desktop's display driver shows nothing, or "" when it
+// shows windows (or this is not Wine). Wine's desktop process names its
+// display device by a GUID in a property of the desktop window, and writes
+// under that device's key the driver it loaded (GraphicsDriver, "null" for
+// the driver that draws nowhere) or why none could be loaded (DriverError,
+// such as an X server that cannot be reached).
+std::string wine_display_missing() {
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    if (ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr) {
+        return "";
+    }
+    auto atom = static_cast<ATOM>(
+        reinterpret_cast<ULONG_PTR>(GetPropW(GetDesktopWindow(), L"__wine_display_device_guid")));
+    wchar_t guid[64] = L"";
+    if (atom == 0 || GlobalGetAtomNameW(atom, guid, 64) == 0) {
+        return "";
+    }
+    const std::wstring path =
+        L"System\\CurrentControlSet\\Control\\Video\\{" + std::wstring(guid) + L"}\\0000";
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+        return "";
+    }
+    const std::wstring driver = registry_text(key, L"GraphicsDriver");
+    const std::wstring driver_error = registry_text(key, L"DriverError");
+    RegCloseKey(key);
+    if (_wcsicmp(driver.c_str(), L"null") == 0) {
+        return "Wine's graphics driver is null, which draws nowhere";
+    }
+    if (driver.empty() && !driver_error.empty()) {
+        std::string said = host::visible(utf8_of(driver_error));
+        while (!said.empty() && (said.back() == '.' || said.back() == ' ')) {
+            said.pop_back();
+        }
+        return "Wine has no display: " + said;
+    }
+    return "";
+}
+
+// Whether a person can see the command's windows; false with why when no
+// window can be shown: a window station that is not interactive (a
+// service's), a Wine without a display, or a window that cannot be created
+// (owner is the host's own window, null when it could not be made for the
+// system's error owner_error).
+bool windows_can_be_shown(HWND owner, DWORD owner_error, std::string &why) {
+    USEROBJECTFLAGS flags = {};
+    DWORD size = 0;
+    if (GetUserObjectInformationW(GetProcessWindowStation(), UOI_FLAGS, &flags, sizeof flags,
+                                  &size) &&
+        (flags.dwFlags & WSF_VISIBLE) == 0) {
+        why = "the window station is not interactive";
+        return false;
+    }
+    why = wine_display_missing();
+    if (!why.empty()) {
+        return false;
+    }
+    if (owner == nullptr) {
+        why = "a window cannot be created (error " + std::to_string(owner_error) + ")";
+        return false;
+    }
+    return true;
+}
+
 // Sets the run up to the call: 0, or the exit code after saying why not.
 int set_up(const host::RunRequest &request, DriverOptions &driver, FILE *&log) {
     if (request.scripted) {
@@ -430,6 +508,25 @@ RunResult backend_run(const RunRequest &request) {
     report_start(settings.tone_delay);
 
     HWND owner = make_owner_window();
+    const DWORD owner_error = owner == nullptr ? GetLastError() : 0;
+    // Without a script only a person can answer the dialog and the boxes:
+    // where nobody can see them the run would wait for ever.
+    std::string hidden_why;
+    if (!request.scripted && !windows_can_be_shown(owner, owner_error, hidden_why)) {
+        error("no window can be shown here (" + hidden_why +
+              "): answer the dialog and the boxes with --script, e.g. "
+              "--script \"select 1001 0; select 1002 0; press 1; box ok\", or dial with "
+              "--number KIND and --location NAME, which need no dialog");
+        if (owner != nullptr) {
+            DestroyWindow(owner);
+        }
+        FreeLibrary(module);
+        CoUninitialize();
+        record_line("no window can be shown: " + hidden_why);
+        record_close();
+        result.setup_exit = exit_setup;
+        return result;
+    }
     std::vector<DWORD> items(request.item_ids.begin(), request.item_ids.end());
     if (items.empty()) {
         items.push_back(0);

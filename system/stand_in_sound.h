@@ -68,8 +68,14 @@ RecordingEnd stand_in_sound_abandon_recording();
 bool stand_in_sound_stop_recording();
 // Async-signal-safe: for a process about to end by a signal, the recording
 // takes the target's place as far as it went when it holds a sound and no
-// sound failed to play, or is removed; the recording is then over.
-void stand_in_sound_keep_recording_on_signal();
+// sound failed to play, or is removed; the recording is then over. Says
+// how it ended (kept, empty, abandoned after a sound failed, failed, or
+// not_open) and how many sounds it held.
+struct RecordingOnSignal {
+    RecordingEnd::Outcome outcome;
+    unsigned sounds;
+};
+RecordingOnSignal stand_in_sound_keep_recording_on_signal();
 
 // Called before each PlaySoundW plays (with the path asked for), again when
 // it has ended (ended true, with its result), and before each Sleep waits,

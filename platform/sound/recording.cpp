@@ -3,10 +3,12 @@
 
 #include <sndfile.h>
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +23,22 @@ constexpr size_t failure_room = 256;
 SNDFILE *handle(void *file) {
     return static_cast<SNDFILE *>(file);
 }
+
+// The signals that end a process from outside wait while it lives.
+struct EndingSignalsHeld {
+    sigset_t before;
+    EndingSignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+            sigaddset(&held, sig);
+        }
+        pthread_sigmask(SIG_BLOCK, &held, &before);
+    }
+    ~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &before, nullptr); }
+    EndingSignalsHeld(const EndingSignalsHeld &) = delete;
+    EndingSignalsHeld &operator=(const EndingSignalsHeld &) = delete;
+};
 
 // One sample of channel c of sound's frame index, in a recording of
 // channels channels.
@@ -121,17 +139,21 @@ Recording::Outcome Recording::abandon() {
     return abandoned;
 }
 
-void Recording::keep_on_signal() {
+Recording::Outcome Recording::keep_on_signal() {
     if (file_ == nullptr) {
-        return;
+        return failure_.empty() ? not_open : failed;
     }
     file_ = nullptr; // the handle is left as it is: nothing else may run
-    if (sounds_ > 0 && failure_.empty() && dial_failing_ == 0 &&
-        recording_file::still_replaceable(final_path_)) {
-        rename(temporary_path_, final_path_);
-    } else {
+    Outcome outcome = sounds_ == 0                                      ? empty
+                      : dial_failing_ != 0                              ? abandoned
+                      : !failure_.empty()                               ? failed
+                      : !recording_file::still_replaceable(final_path_) ? failed
+                      : rename(temporary_path_, final_path_) == 0       ? kept
+                                                                        : failed;
+    if (outcome != kept) {
         unlink(temporary_path_);
     }
+    return outcome;
 }
 
 // Closes and removes the temporary file.
@@ -158,6 +180,7 @@ void Recording::write(const int16_t *frames, size_t count) {
     if (file_ == nullptr || count == 0) {
         return;
     }
+    EndingSignalsHeld held; // the data and the header that counts it
     errno = 0;
     if (sf_writef_short(handle(file_), frames, static_cast<sf_count_t>(count)) !=
         static_cast<sf_count_t>(count)) {
@@ -169,6 +192,7 @@ void Recording::add_sound(const Sound &sound) {
     if (file_ == nullptr || sound.frames() == 0) {
         return;
     }
+    EndingSignalsHeld held; // the sound and its count go in together
     if (sound.rate == rate_ && sound.channels == channels_) {
         write(sound.samples.data(), sound.frames());
     } else {

@@ -71,9 +71,14 @@ class Recording {
 
     // Async-signal-safe: puts the file in the target's place when it holds a
     // sound (its header is already right) and the dial was not failing,
-    // else removes it. The recording is then over; nothing else of it may
-    // be used.
-    void keep_on_signal();
+    // else removes it, and says which: kept, empty (no sound), abandoned
+    // (the dial was failing), failed (writing had failed, or the target is
+    // no longer a file to replace) or not_open. The recording is then over;
+    // nothing else of it may be used but sounds(). The signals that end a
+    // process from outside (SIGINT, SIGTERM, SIGHUP, SIGQUIT) wait while a
+    // sound or a silence is written, so that the file a handler keeps ends
+    // where its header says and sounds() counts what it holds.
+    Outcome keep_on_signal();
 
     const std::string &failure() const { return failure_; }
     const std::string &target() const { return target_; }

@@ -193,8 +193,12 @@ RecordingEnd stand_in_sound_abandon_recording() {
     return end_recording(&Recording::abandon);
 }
 
-void stand_in_sound_keep_recording_on_signal() {
-    sound_state().recording.keep_on_signal();
+RecordingOnSignal stand_in_sound_keep_recording_on_signal() {
+    Recording &recording = sound_state().recording;
+    RecordingOnSignal kept;
+    kept.outcome = outcome_of(recording.keep_on_signal());
+    kept.sounds = recording.sounds();
+    return kept;
 }
 
 void stand_in_sound_set_observer(SoundObserver observer) {

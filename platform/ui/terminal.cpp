@@ -220,20 +220,10 @@ void move_focus(Window *dialog, int step) {
     dialog->focus = stops[step > 0 ? (at + 1) % n : step < 0 ? (at + n - 1) % n : at];
 }
 
-// Up, Down, Home, End and the page keys in a list or combo box.
-void choose(Window *list, Key key) {
-    int count = static_cast<int>(list->entries.size());
-    if (count == 0) {
-        return;
-    }
-    int page = 1;
-    if (list->kind == Kind::list_box) {
-        int64_t height = int64_t{list->rect.bottom} - list->rect.top;
-        int rows = static_cast<int>(
-            std::clamp<int64_t>(height / std::max(list->parent->base_y, 1), 0, 1000));
-        page = std::max(1, rows - 3);
-    }
-    int at = list->selection;
+// The entry that Up, Down, Home, End or a page key moves to from at (-1:
+// none) among count entries, page entries at a time; at itself for any
+// other key.
+int entry_after(int at, int count, int page, Key key) {
     int next = at;
     switch (key) {
     case Key::up:
@@ -255,11 +245,43 @@ void choose(Window *list, Key key) {
         next = count - 1;
         break;
     default:
+        return at;
+    }
+    return std::max(0, std::min(next, count - 1));
+}
+
+// Up, Down, Home, End and the page keys in a list or combo box.
+void choose(Window *list, Key key) {
+    int count = static_cast<int>(list->entries.size());
+    if (count == 0) {
         return;
     }
-    next = std::max(0, std::min(next, count - 1));
+    int page = 1;
+    if (list->kind == Kind::list_box) {
+        int64_t height = int64_t{list->rect.bottom} - list->rect.top;
+        int rows = static_cast<int>(
+            std::clamp<int64_t>(height / std::max(list->parent->base_y, 1), 0, 1000));
+        page = std::max(1, rows - 3);
+    }
+    int at = list->selection;
+    int next = entry_after(at, count, page, key);
     if (next != at) {
         user_select(list, next);
+    }
+}
+
+// A combo box's list drops down with its selection marked; the selection
+// changes only when the list closes with the marked entry taken.
+void open_list(Window *combo) {
+    combo->dropped = true;
+    combo->dropped_at = combo->selection;
+}
+
+void close_list(Window *combo, bool take) {
+    combo->dropped = false;
+    if (take && combo->dropped_at >= 0 && combo->dropped_at != combo->selection &&
+        static_cast<std::size_t>(combo->dropped_at) < combo->entries.size()) {
+        user_select(combo, combo->dropped_at);
     }
 }
 
@@ -269,6 +291,51 @@ void end_without_terminal(Window *dialog) {
         dialog->ended = true;
         dialog->end_code = -1;
         dialog->forced = true;
+    }
+}
+
+// A key while the focused combo box's list is dropped: the arrows and page
+// keys move the mark; Enter, F4 and Alt-Down take the marked entry and
+// close the list, Tab and Shift-Tab take it and move on; Esc closes it
+// with the choice there was before. The dialog gets neither Enter nor Esc.
+void dropped_list_key(Window *dialog, Window *combo, Key key) {
+    int count = static_cast<int>(combo->entries.size());
+    switch (key) {
+    case Key::up:
+    case Key::down:
+    case Key::left:
+    case Key::right:
+    case Key::home:
+    case Key::end:
+    case Key::page_up:
+    case Key::page_down:
+        if (count > 0) {
+            Key step = key == Key::left ? Key::up : key == Key::right ? Key::down : key;
+            combo->dropped_at =
+                entry_after(combo->dropped_at, count, std::max(1, combo->shown_rows), step);
+        }
+        break;
+    case Key::enter:
+    case Key::drop_down:
+        close_list(combo, true);
+        break;
+    case Key::tab:
+    case Key::back_tab:
+        close_list(combo, true);
+        move_focus(dialog, key == Key::tab ? 1 : -1);
+        break;
+    case Key::escape:
+        close_list(combo, false);
+        break;
+    case Key::gone:
+        close_list(combo, false);
+        end_without_terminal(dialog);
+        break;
+    case Key::space:
+    case Key::redraw:
+    case Key::interrupted:
+    case Key::none:
+        break;
     }
 }
 
@@ -331,6 +398,11 @@ void terminal_run_dialog(Window *dialog) {
         draw();
         Key key = read_key();
         Window *focus = dialog->focus;
+        if (focus != nullptr && focus->dropped) {
+            dropped_list_key(dialog, focus, key);
+            continue;
+        }
+        bool on_combo = focus != nullptr && focus->kind == Kind::combo_box;
         switch (key) {
         case Key::tab:
             move_focus(dialog, 1);
@@ -360,7 +432,17 @@ void terminal_run_dialog(Window *dialog) {
             }
             break;
         case Key::enter:
-            user_enter(dialog);
+            // Enter on a combo box opens its list, as F4 and Alt-Down do.
+            if (on_combo) {
+                open_list(focus);
+            } else {
+                user_enter(dialog);
+            }
+            break;
+        case Key::drop_down:
+            if (on_combo) {
+                open_list(focus);
+            }
             break;
         case Key::space:
             if (focus != nullptr && focus->kind == Kind::button) {

@@ -14,6 +14,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <string>
 #include <unistd.h>
@@ -30,6 +31,45 @@ SCREEN *g_screen = nullptr;
 struct sigaction g_found_winch;
 struct sigaction g_curses_winch;
 bool g_have_curses_winch = false;
+
+// Alt-Down and Alt-Up, which a terminfo entry seldom names: the sequences
+// that terminals send for them (xterm's modifier parameter 3, or Esc
+// before the cursor key) are given to the library as one key code of the
+// front end's own, the first above KEY_MAX that the entry's keys leave
+// free; kDN3 and kUP3 of an entry that names them count too.
+int g_alt_arrow_code = 0;
+const char *const alt_arrow_sequences[] = {"\x1b[1;3B",  "\x1b[1;3A",  "\x1b\x1b[B",
+                                           "\x1b\x1b[A", "\x1b\x1bOB", "\x1b\x1bOA"};
+
+void define_alt_arrows() {
+    g_alt_arrow_code = 0;
+    for (int code = KEY_MAX + 1; code < KEY_MAX + 4096 && g_alt_arrow_code == 0; ++code) {
+        if (has_key(code) == FALSE) {
+            g_alt_arrow_code = code;
+        }
+    }
+    if (g_alt_arrow_code == 0) {
+        return;
+    }
+    for (const char *sequence : alt_arrow_sequences) {
+        if (key_defined(sequence) == 0) {
+            define_key(sequence, g_alt_arrow_code);
+        }
+    }
+}
+
+bool is_alt_arrow(wint_t code) {
+    if (g_alt_arrow_code != 0 && static_cast<int>(code) == g_alt_arrow_code) {
+        return true;
+    }
+    for (const char *sequence : alt_arrow_sequences) {
+        if (key_defined(sequence) == static_cast<int>(code)) {
+            return true;
+        }
+    }
+    const char *name = keyname(static_cast<int>(code));
+    return name != nullptr && (std::strcmp(name, "kDN3") == 0 || std::strcmp(name, "kUP3") == 0);
+}
 
 void restore_winch() {
     ::sigaction(SIGWINCH, &g_found_winch, nullptr);
@@ -66,6 +106,7 @@ bool take(int fd) {
     noecho();
     nonl();
     keypad(stdscr, TRUE);
+    define_alt_arrows();
     set_escdelay(50); // an Esc alone is a key after 50 ms
     curs_set(0);
     return true;
@@ -215,6 +256,9 @@ Key read_key() {
         return errno == EINTR ? Key::interrupted : Key::gone;
     }
     if (kind == KEY_CODE_YES) {
+        if (c == static_cast<wint_t>(KEY_F(4)) || is_alt_arrow(c)) {
+            return Key::drop_down;
+        }
         for (const auto &k : keys) {
             if (k.code == c) {
                 return k.key;

@@ -238,26 +238,32 @@ void draw_static(Canvas &canvas, const Window *control, const Box &b) {
     }
 }
 
-void draw_list(Canvas &canvas, Window *list, const Box &b, bool focused) {
+// Entries in b, in a frame when framed and b has room for one ("=" edges
+// when focused), the marked one as "> " (in reverse when focused, else in
+// bold); moves top so that the marked entry can be seen, and notes in
+// shown_rows how many entries fit.
+void draw_entries(Canvas &canvas, const std::vector<Entry> &entries, int marked, int &top,
+                  int &shown_rows, const Box &b, bool framed, bool focused) {
     Box inner = b;
-    bool framed = (list->style & WS_BORDER) != 0 && b.rows >= 3 && b.cols >= 3;
+    framed = framed && b.rows >= 3 && b.cols >= 3;
     if (framed) {
         frame(canvas, b, focused ? L'=' : L'-', 0);
         inner = {b.row + 1, b.col + 1, b.rows - 2, b.cols - 2};
     }
-    int count = static_cast<int>(list->entries.size());
+    int count = static_cast<int>(entries.size());
     int visible = std::max(inner.rows, 1);
-    if (list->selection >= 0) {
-        if (list->selection < list->top) {
-            list->top = list->selection;
-        } else if (list->selection >= list->top + visible) {
-            list->top = list->selection - visible + 1;
+    shown_rows = visible;
+    if (marked >= 0) {
+        if (marked < top) {
+            top = marked;
+        } else if (marked >= top + visible) {
+            top = marked - visible + 1;
         }
     }
-    list->top = std::max(0, std::min(list->top, std::max(0, count - visible)));
-    for (int i = 0; i < inner.rows && list->top + i < count; ++i) {
-        int index = list->top + i;
-        bool selected = index == list->selection;
+    top = std::max(0, std::min(top, std::max(0, count - visible)));
+    for (int i = 0; i < inner.rows && top + i < count; ++i) {
+        int index = top + i;
+        bool selected = index == marked;
         unsigned char attr = selected ? (focused ? attr_reverse : attr_bold) : 0;
         int row = inner.row + i;
         for (int c = inner.col; c < inner.col + inner.cols; ++c) {
@@ -265,16 +271,41 @@ void draw_list(Canvas &canvas, Window *list, const Box &b, bool focused) {
         }
         canvas.text(row, inner.col, inner.cols, selected ? L"> " : L"  ", attr);
         canvas.text(row, inner.col + 2, inner.cols - 2,
-                    list->entries[static_cast<std::size_t>(index)].text, attr);
+                    entries[static_cast<std::size_t>(index)].text, attr);
     }
     if (framed) {
-        if (list->top > 0) {
+        if (top > 0) {
             canvas.put(b.row, b.col + b.cols - 2, L'^', 0);
         }
-        if (list->top + visible < count) {
+        if (top + visible < count) {
             canvas.put(b.row + b.rows - 1, b.col + b.cols - 2, L'v', 0);
         }
     }
+}
+
+void draw_list(Canvas &canvas, Window *list, const Box &b, bool focused) {
+    draw_entries(canvas, list->entries, list->selection, list->top, list->shown_rows, b,
+                 (list->style & WS_BORDER) != 0, focused);
+}
+
+// A combo box's dropped list, framed, under its field at b and above the
+// controls there: as many entries as the dialog has rows for below it (at
+// least one row), the rest reached by scrolling.
+void draw_dropped_list(Canvas &canvas, Window *combo, const Box &b) {
+    int first_row = b.row + 1;
+    int room = canvas.height - 1 - first_row; // rows above the dialog's lower edge
+    if (room < 1) {
+        return;
+    }
+    int wanted = std::max(1, static_cast<int>(combo->entries.size())) + 2;
+    Box list{first_row, b.col, std::min(wanted, room), b.cols};
+    for (int r = list.row; r < list.row + list.rows; ++r) {
+        for (int c = list.col; c < list.col + list.cols; ++c) {
+            canvas.put(r, c, L' ', 0);
+        }
+    }
+    draw_entries(canvas, combo->entries, combo->dropped_at, combo->top, combo->shown_rows, list,
+                 true, true);
 }
 
 void draw_field(Canvas &canvas, const std::wstring &text, const Box &b, bool focused,
@@ -334,6 +365,8 @@ Canvas draw_dialog(Window *dialog) {
         int used = canvas.text(0, 3, cols - 3, dialog->text, attr_bold);
         canvas.text(0, 3 + used, 1, L" ", attr_bold);
     }
+    Window *dropped = nullptr; // drawn last, above the controls it covers
+    Box dropped_box{0, 0, 0, 0};
     for (Window *control : dialog->children) {
         if ((control->style & WS_VISIBLE) == 0) {
             continue;
@@ -379,6 +412,10 @@ Canvas draw_dialog(Window *dialog) {
                 shown_text = control->entries[static_cast<std::size_t>(control->selection)].text;
             }
             draw_field(canvas, shown_text, b, focused, true);
+            if (control->dropped) {
+                dropped = control;
+                dropped_box = b;
+            }
             break;
         }
         case Kind::list_box:
@@ -388,6 +425,9 @@ Canvas draw_dialog(Window *dialog) {
         case Kind::dialog:
             break;
         }
+    }
+    if (dropped != nullptr) {
+        draw_dropped_list(canvas, dropped, dropped_box);
     }
     return canvas;
 }
@@ -457,9 +497,17 @@ Canvas draw_layer(const Layer &layer, int rows, int cols) {
 }
 
 const wchar_t *keys_line(const Layer &layer) {
-    return layer.dialog != nullptr
-               ? L"Tab/Shift-Tab: move   Up/Down: choose   Enter: OK   Esc: Cancel"
-               : L"Tab/arrows: move   Enter: press";
+    if (layer.dialog == nullptr) {
+        return L"Tab/arrows: move   Enter: press";
+    }
+    const Window *focus = layer.dialog->focus;
+    if (focus != nullptr && focus->kind == Kind::combo_box) {
+        return focus->dropped
+                   ? L"Up/Down: choose   Enter/F4/Alt-Down: take it   Esc: keep the one before"
+                   : L"Tab/Shift-Tab: move   Up/Down: choose   Enter/F4/Alt-Down: open   Esc: "
+                     L"Cancel";
+    }
+    return L"Tab/Shift-Tab: move   Up/Down: choose   Enter: OK   Esc: Cancel";
 }
 
 std::vector<std::wstring> canvas_lines(const Canvas &canvas) {

@@ -51,8 +51,10 @@ std::vector<std::wstring> wrap_text(const std::wstring &text, int width);
 // The dialog in its frame, caption in the top edge, its controls and the
 // focus: a focused button, combo box or edit shows "> <" instead of
 // "[ ]" (and is drawn in reverse), a focused list's frame has "=" edges,
-// the selected entry of a list is marked "> ". Moves a list's first shown
-// entry so that the selection can be seen.
+// the selected entry of a list is marked "> ". A combo box whose list is
+// dropped shows it in a frame under its field, over the controls there,
+// with the entry marked in it. Moves a list's first shown entry so that
+// the selection (or the mark) can be seen.
 Canvas draw_dialog(Window *dialog);
 
 // A message box: caption in the top edge, the icon word, the text wrapped
@@ -68,7 +70,8 @@ struct Layer {
     std::size_t focused_button = 0; // of a box
 };
 
-// The layer on a screen of rows x cols, and the line of keys under it.
+// The layer on a screen of rows x cols, and the line of keys under it (for
+// a dialog: the keys of the focused control).
 Canvas draw_layer(const Layer &layer, int rows, int cols);
 const wchar_t *keys_line(const Layer &layer);
 

@@ -3,7 +3,8 @@
 // top layer is printed again as plain lines after each key, without a
 // single escape sequence. Keys are read in raw mode; such a terminal's
 // entry names no keys, so the cursor keys are read as the common
-// terminals send them (ESC [ or ESC O, parameters, a final byte).
+// terminals send them (ESC [ or ESC O, parameters, a final byte; with Alt,
+// the modifier parameter 3 or an Esc before the sequence).
 #include "terminal_screen.h"
 
 #include <cerrno>
@@ -21,7 +22,7 @@ namespace {
 int g_fd = -1;
 struct termios g_saved;
 volatile sig_atomic_t g_raw = 0;
-int g_pushed_back = -1; // a byte read after an Esc that was not part of a key
+std::string g_pushed_back; // bytes read after an Esc that were not part of a key
 
 void write_all(const std::string &text) {
     const char *data = text.data();
@@ -56,7 +57,7 @@ bool make_raw() {
 
 bool take(int fd) {
     g_fd = fd;
-    g_pushed_back = -1;
+    g_pushed_back.clear();
     return ::tcgetattr(fd, &g_saved) == 0 && make_raw();
 }
 
@@ -105,9 +106,9 @@ constexpr int closed = -3;
 
 // The next byte, waiting at most ms milliseconds (-1: as long as it takes).
 int next_byte(int ms) {
-    if (g_pushed_back >= 0) {
-        int b = g_pushed_back;
-        g_pushed_back = -1;
+    if (!g_pushed_back.empty()) {
+        int b = static_cast<unsigned char>(g_pushed_back[0]);
+        g_pushed_back.erase(0, 1);
         return b;
     }
     if (ms >= 0) {
@@ -132,11 +133,14 @@ Key cursor_key(char final_byte, const std::string &parameters) {
         const char *parameters; // null: any
         Key key;
     } keys[] = {
-        {'A', nullptr, Key::up},       {'B', nullptr, Key::down}, {'C', nullptr, Key::right},
-        {'D', nullptr, Key::left},     {'H', nullptr, Key::home}, {'F', nullptr, Key::end},
-        {'Z', nullptr, Key::back_tab}, {'~', "1", Key::home},     {'~', "7", Key::home},
-        {'~', "4", Key::end},          {'~', "8", Key::end},      {'~', "5", Key::page_up},
-        {'~', "6", Key::page_down},
+        // Alt-Up and Alt-Down (modifier 3), and F4 (xterm's, the VT220's
+        // and the Linux console's), before the keys without modifier.
+        {'A', "1;3", Key::drop_down}, {'B', "1;3", Key::drop_down}, {'S', "", Key::drop_down},
+        {'~', "14", Key::drop_down},  {'D', "[", Key::drop_down},   {'A', nullptr, Key::up},
+        {'B', nullptr, Key::down},    {'C', nullptr, Key::right},   {'D', nullptr, Key::left},
+        {'H', nullptr, Key::home},    {'F', nullptr, Key::end},     {'Z', nullptr, Key::back_tab},
+        {'~', "1", Key::home},        {'~', "7", Key::home},        {'~', "4", Key::end},
+        {'~', "8", Key::end},         {'~', "5", Key::page_up},     {'~', "6", Key::page_down},
     };
     for (const auto &k : keys) {
         if (k.final_byte == final_byte && (k.parameters == nullptr || parameters == k.parameters)) {
@@ -158,10 +162,27 @@ Key read_key() {
                                         : Key::none;
     }
     // An Esc alone is the Esc key; with [ or O soon after it starts the
-    // sequence of a cursor or function key.
+    // sequence of a cursor or function key. Esc before such a sequence is
+    // Alt with the key: Alt-Up and Alt-Down mean something, the others not.
     int kind = next_byte(50);
+    bool alt = false;
+    if (kind == 0x1B) {
+        int after = next_byte(50);
+        if (after == '[' || after == 'O') {
+            alt = true;
+            kind = after;
+        } else {
+            g_pushed_back += '\x1b';
+            if (after >= 0) {
+                g_pushed_back += static_cast<char>(after);
+            }
+            return Key::escape;
+        }
+    }
     if (kind != '[' && kind != 'O') {
-        g_pushed_back = kind >= 0 ? kind : -1;
+        if (kind >= 0) {
+            g_pushed_back += static_cast<char>(kind);
+        }
         return Key::escape;
     }
     std::string parameters;
@@ -170,8 +191,13 @@ Key read_key() {
         if (c < 0 || parameters.size() > 16) {
             return Key::none; // a broken sequence is dropped
         }
-        if (c >= 0x40 && c <= 0x7E) {
-            return cursor_key(static_cast<char>(c), parameters);
+        // "[" after "ESC [" is the Linux console's function keys.
+        if (c >= 0x40 && c <= 0x7E && !(c == '[' && parameters.empty() && kind == '[')) {
+            Key key = cursor_key(static_cast<char>(c), parameters);
+            if (alt) {
+                return key == Key::up || key == Key::down ? Key::drop_down : Key::none;
+            }
+            return key;
         }
         parameters += static_cast<char>(c);
     }

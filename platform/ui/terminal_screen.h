@@ -28,6 +28,7 @@ enum class Key {
     end,
     page_up,
     page_down,
+    drop_down,   // Alt-Down, Alt-Up or F4: opens or closes a combo box's list
     redraw,      // the terminal changed size
     interrupted, // a signal came: the terminal may have to be taken again
     gone,        // the terminal closed or failed

@@ -44,7 +44,12 @@ struct Window {
     // List and combo boxes.
     std::vector<Entry> entries;
     int selection = -1;
-    int top = 0; // first entry the terminal shows
+    int top = 0;        // first entry the terminal shows (of a combo box: of its list)
+    int shown_rows = 0; // entries the terminal showed at once, the last time it drew them
+    // Combo boxes in the terminal: whether the list is dropped down, and
+    // the entry marked in it (the selection changes only when it closes).
+    bool dropped = false;
+    int dropped_at = -1;
 
     // Dialogs.
     DLGPROC procedure = nullptr;

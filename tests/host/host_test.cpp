@@ -318,33 +318,51 @@ TEST_F(Host, ARecordingThatCannotBeWrittenEndsAndTheDialGoesOn) {
     EXPECT_EQ(filled.output.find(".trovanel-recording"), std::string::npos) << filled.output;
 }
 
-// A dial ended by a signal leaves a valid WAV of what was played so far;
-// SIGQUIT, whose default is a core dump, as the others. The program starts
-// with every signal at its default, as from an interactive shell (a
-// shell's background command would start with SIGINT and SIGQUIT
-// ignored).
-TEST_F(Host, AnInterruptedDialKeepsAValidRecording) {
+// A dial ended by a signal leaves a valid WAV of what was played so far,
+// says how many tones that is, and ends with the signal's status (128 + its
+// number); without a recording it says how many tones were played. SIGQUIT,
+// whose default is a core dump, as the others. The program starts with
+// every signal at its default, as from an interactive shell (a shell's
+// background command would start with SIGINT and SIGQUIT ignored).
+TEST_F(Host, AnInterruptedDialKeepsAValidRecordingAndSaysWhatItHolds) {
     // Tones 400 ms apart, so the dial is under way for seconds.
     write_text(device / "slow.reg", "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Apps\\Trovanel]\n"
                                     "\"tonedelay\"=dword:00000190\n");
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-        SCOPED_TRACE(sig);
-        fs::remove(recording);
-        const std::string pid_file = (recording.parent_path() / "pid").string();
-        fs::remove(pid_file);
+    struct Case {
+        int sig;
+        bool recorded;
+    };
+    const Case cases[] = {{SIGINT, true},  {SIGTERM, true}, {SIGHUP, true},
+                          {SIGQUIT, true}, {SIGINT, false}, {SIGTERM, false}};
+    const fs::path folder = recording.parent_path();
+    const std::string pid_file = (folder / "pid").string();
+    const std::string status_file = (folder / "status").string();
+    const fs::path out_file = folder / "out.txt";
+    const fs::path err_file = folder / "err.txt";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.sig) + (c.recorded ? " recorded" : " not recorded"));
+        for (const fs::path &stale : {recording, fs::path(pid_file), fs::path(status_file)}) {
+            fs::remove(stale);
+        }
         Outcome started = shell_run::run(
             "(ulimit -c 0; XDG_CACHE_HOME=" + shell_quoted(cache) + " env --default-signal " +
             shell_quoted(TROVANEL_HOST) + " dial 2 --device " + shell_quoted(device) +
             " --registry " + shell_quoted(device / "slow.reg") +
-            " --audio-device null --script 'select 1001 1; select 1002 2; press 1' --record " +
-            shell_quoted(recording) + " -q > /dev/null 2>&1 & echo $! > " + pid_file +
-            "; wait) > /dev/null 2>&1 &");
+            " --audio-device null --script 'select 1001 1; select 1002 2; press 1'" +
+            (c.recorded ? " --record " + shell_quoted(recording) + " -q" : "") + " > " +
+            shell_quoted(out_file) + " 2> " + shell_quoted(err_file) + " < /dev/null & echo $! > " +
+            pid_file + "; wait $!; echo $? > " + status_file + ") > /dev/null 2>&1 &");
         ASSERT_EQ(started.status, 0);
         ASSERT_TRUE(tmux_pane::file_has(pid_file, "\n"));
         pid_t pid = static_cast<pid_t>(std::atol(tmux_pane::read_file(pid_file).c_str()));
-        // Wait until a few tones are in the temporary file, then end it.
+        // Wait until a few tones are in the temporary file (or on the dial
+        // line), then end it.
         ASSERT_TRUE(tmux_pane::eventually([&] {
-            for (const auto &entry : fs::directory_iterator(recording.parent_path())) {
+            if (!c.recorded) {
+                return tmux_pane::read_file(out_file.string()).find("Dialing: 794") !=
+                       std::string::npos;
+            }
+            for (const auto &entry : fs::directory_iterator(folder)) {
                 if (entry.path().filename().string().rfind(".trovanel-recording", 0) == 0 &&
                     fs::file_size(entry.path()) > 44 + 3 * 2 * 8000 * 500 / 1000) {
                     return true;
@@ -352,17 +370,39 @@ TEST_F(Host, AnInterruptedDialKeepsAValidRecording) {
             }
             return false;
         }));
-        ASSERT_EQ(kill(pid, sig), 0);
-        ASSERT_TRUE(tmux_pane::eventually([&] { return kill(pid, 0) != 0; }));
+        ASSERT_EQ(kill(pid, c.sig), 0);
+        ASSERT_TRUE(tmux_pane::file_has(status_file, "\n"));
+        EXPECT_EQ(std::atoi(tmux_pane::read_file(status_file).c_str()), 128 + c.sig);
+        const std::string said = tmux_pane::read_file(err_file.string());
+        const std::string before = c.recorded ? "trovanel: interrupted; the recording " +
+                                                    recording.string() + " holds the "
+                                              : "trovanel: interrupted after ";
+        const std::size_t at = said.find(before);
+        ASSERT_NE(at, std::string::npos) << said;
+        char *after = nullptr;
+        const unsigned long tones = std::strtoul(said.c_str() + at + before.size(), &after, 10);
+        EXPECT_EQ(std::string(after),
+                  std::string(tones == 1 ? " tone" : " tones") + (c.recorded ? " played\n" : "\n"))
+            << said;
+        EXPECT_GE(tones, 2u) << said;
+        EXPECT_LT(tones, 8u) << "the signal did not end the dial: " << said;
+        if (!c.recorded) {
+            // The dial line shows each tone as it starts: the one that was
+            // playing, too.
+            const std::string out = tmux_pane::read_file(out_file.string());
+            const std::size_t shown = out.size() - out.find("Dialing: ") - 9;
+            EXPECT_TRUE(shown == tones || shown == tones + 1) << out << said;
+            EXPECT_FALSE(fs::exists(recording));
+            continue;
+        }
         ASSERT_TRUE(fs::exists(recording));
         // The header's length is the data there is, and a decoder hears the
-        // first digits of the dial.
+        // first digits of the dial: as many as the message said.
         Outcome seconds = shell_run::run("soxi -D " + shell_quoted(recording) + " 2>&1");
         double expected = static_cast<double>(fs::file_size(recording) - 44) / (2 * 8000);
         EXPECT_NEAR(std::atof(seconds.output.c_str()), expected, 0.01) << seconds.output;
         std::string heard = decode(recording);
-        EXPECT_GE(heard.size(), 2u) << heard;
-        EXPECT_LT(heard.size(), 8u) << "the signal did not end the dial: " << heard;
+        EXPECT_EQ(heard.size(), tones) << heard << "\n" << said;
         EXPECT_EQ(std::string("79460321").rfind(heard, 0), 0u) << heard;
     }
 }

@@ -351,6 +351,38 @@ case_no_display() {
     if grep -q "did not fit" "$WORK/host.err"; then
         fail "a run that could show nothing blames the script: $(cat "$WORK/host.err")"
     fi
+    # Without a script only a person could answer: with no display to show
+    # the windows on, the run says so at once instead of waiting for ever
+    # (the X11 driver without an X server, with DISPLAY unset or naming
+    # none, and the null driver, which creates windows that nobody sees).
+    local rows=(
+        "x11||dial 1|Wine has no display: Make sure that your X server is running"
+        "x11|:97|dial 1|Wine has no display: Make sure that your X server is running"
+        "null||dial 1|Wine's graphics driver is null, which draws nowhere"
+        "null||command --type 1 --count 1 1|Wine's graphics driver is null, which draws nowhere"
+    )
+    local row graphics display args why started elapsed
+    for row in "${rows[@]}"; do
+        IFS='|' read -r graphics display args why <<<"$row"
+        echo "graphics $graphics, DISPLAY '${display}', $args without a script"
+        use_graphics "$graphics"
+        started=$(date +%s%N)
+        # shellcheck disable=SC2086 # args holds several words
+        DISPLAY=$display HOST_LIMIT=20 host $args
+        elapsed=$((($(date +%s%N) - started) / 1000000))
+        use_graphics null
+        expect_exit 3
+        expect_stderr "trovanel: no window can be shown here ($why"
+        expect_stderr 'answer the dialog and the boxes with --script, e.g. --script "select 1001 0;'
+        expect_stderr "or dial with --number KIND and --location NAME"
+        expect_no_audio
+        echo "  said so after $elapsed ms"
+    done
+    # --number and --location answer the dialog, which the null driver
+    # creates: the dial goes on.
+    host dial 1 --number Mobile --location office
+    expect_exit 0
+    expect_log_of "result" <<<"result 0"
 }
 
 # The host's own bounds: a script action that does not fit what it meets

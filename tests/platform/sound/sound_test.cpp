@@ -438,21 +438,27 @@ TEST_F(Sound, AnAbandonedRecordingLeavesTheTargetAsItWas) {
 }
 
 // A signal keeps what was played, unless a sound had failed to play: that
-// dial is failing, and its box is all that is left to come.
+// dial is failing, and its box is all that is left to come. It says which,
+// and how many sounds the recording held.
 TEST_F(Sound, ASignalKeepsTheRecordingOfADialThatWasNotFailing) {
     struct Case {
         const char *what;
         std::vector<const wchar_t *> played;
         bool replaced;
+        const char *said; // outcome and sounds
     };
     const Case cases[] = {
         {"two tones",
          {L"\\Program Files\\Trovanel\\wav\\1.wav", L"\\Program Files\\Trovanel\\wav\\2.wav"},
-         true},
+         true,
+         "kept 2"},
         {"a tone, then one that failed",
          {L"\\Program Files\\Trovanel\\wav\\1.wav", L"\\Program Files\\Trovanel\\wav\\missing.wav"},
-         false},
+         false,
+         "abandoned 1"},
+        {"no tone", {}, false, "empty 0"},
     };
+    const char *const outcome_names[] = {"kept", "empty", "failed", "abandoned", "not_open"};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path target = root / "dial.wav";
@@ -465,10 +471,11 @@ TEST_F(Sound, ASignalKeepsTheRecordingOfADialThatWasNotFailing) {
                       for (const wchar_t *path : c.played) {
                           play(path);
                       }
-                      stand_in_sound_keep_recording_on_signal();
-                      return std::string();
+                      RecordingOnSignal kept = stand_in_sound_keep_recording_on_signal();
+                      return std::string(outcome_names[kept.outcome]) + " " +
+                             std::to_string(kept.sounds);
                   }),
-                  "");
+                  c.said);
         if (c.replaced) {
             EXPECT_EQ(read_wav(target).samples.size(), 2 * dtmf_tone_samples('1', {}).size());
         } else {
@@ -497,13 +504,16 @@ TEST_F(Sound, ATargetThatIsNoLongerAFileIsNotReplaced) {
                 return std::string("no FIFO");
             }
             if (by_signal) {
-                stand_in_sound_keep_recording_on_signal();
-                return std::string();
+                return stand_in_sound_keep_recording_on_signal().outcome == RecordingEnd::failed
+                           ? std::string()
+                           : std::string("not told that it failed");
             }
             RecordingEnd end = stand_in_sound_finish_recording();
             return end.outcome == RecordingEnd::failed ? end.failure : std::string("kept");
         });
-        if (!by_signal) {
+        if (by_signal) {
+            EXPECT_EQ(failure, "");
+        } else {
             EXPECT_NE(failure.find("is no longer a regular file"), std::string::npos) << failure;
         }
         EXPECT_EQ(fs::symlink_status(target).type(), fs::file_type::fifo);

@@ -91,6 +91,60 @@ TEST_F(UiTerminalDraw, ListsScrollToTheSelection) {
     EXPECT_EQ(lines[11], L"|  +---------------------------v+ |");
 }
 
+// A dropped location list lies over the controls under it, as far down as
+// the dialog reaches, and scrolls to its mark; a short one takes the rows
+// its entries need, and an empty one a blank row.
+TEST_F(UiTerminalDraw, ADroppedListCoversWhatIsBelowAndScrollsToItsMark) {
+    struct Case {
+        const char *what;
+        std::vector<std::wstring> locations;
+        int mark;
+        std::vector<std::wstring> rows; // from the row under the field
+    };
+    std::vector<std::wstring> many;
+    for (int i = 0; i < 20; ++i) {
+        many.push_back(L"place " + std::to_wstring(i));
+    }
+    const Case cases[] = {
+        {"two",
+         {L"home", L"office"},
+         1,
+         {L"|  +============================+ |", L"|  |  home                      | |",
+          L"|  |> office                    | |", L"|  +============================+ |",
+          L"|  +----------------------------+ |"}}, // the number list's frame
+        {"none",
+         {},
+         -1,
+         {L"|  +============================+ |", L"|  |                            | |",
+          L"|  +============================+ |"}},
+        {"more than fit",
+         many,
+         15,
+         {L"|  +===========================^+ |", L"|  |  place 5                   | |"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDialog t;
+        t.numbers = {L"Home : 1"};
+        t.locations = c.locations;
+        std::vector<std::wstring> lines = draw(t, [&](HWND dialog) {
+            ui_internal::Window *combo =
+                ui_internal::live_window(GetDlgItem(dialog, demo_location_list));
+            combo->dropped = true;
+            combo->dropped_at = c.mark;
+        });
+        ASSERT_EQ(lines.size(), 17u);
+        for (std::size_t i = 0; i < c.rows.size(); ++i) {
+            EXPECT_EQ(lines[3 + i], c.rows[i]) << i;
+        }
+        if (c.locations.size() == many.size()) {
+            EXPECT_EQ(lines[14], L"|  |> place 15                  | |");
+            EXPECT_EQ(lines[15], L"|  +===========================v+ |");
+            EXPECT_EQ(lines[16], L"+---------------------------------+");
+        }
+    }
+}
+
 // Texts longer than their control are cut at its edge; control characters
 // (an escape sequence in a contact's name) are shown as '?'.
 TEST_F(UiTerminalDraw, LongAndHostileTextsStayInTheirCells) {

@@ -84,9 +84,10 @@ TEST_F(UiTerminalFrontEnd, DrawsTheDialogAndFollowsTheKeys) {
     tmux.keys("Tab Tab Down");
     ASSERT_TRUE(tmux.shows("|> Work : 555 0199")) << tmux.screen();
     EXPECT_NE(tmux.screen().find("+============================+"), std::string::npos);
+    // office, Tab to OK (Enter on the location list would open it), Enter.
     tmux.keys("Tab Down");
     ASSERT_TRUE(tmux.shows(">office")) << tmux.screen();
-    tmux.keys("Enter");
+    tmux.keys("Tab Enter");
     ASSERT_TRUE(tmux.shows("Dialing Work : 555 0199 from office")) << tmux.screen();
     screen = tmux.screen();
     EXPECT_NE(screen.find("+- Trovanel ---"), std::string::npos) << screen;
@@ -108,6 +109,62 @@ TEST_F(UiTerminalFrontEnd, EscapeCancelsAndShiftTabGoesBack) {
         << read_file(file("out.txt"));
     ASSERT_TRUE(file_has(file("stty.txt"), "icanon"));
     expect_terminal_restored(read_file(file("stty.txt")));
+}
+
+// The location list opens as a combo box does, on both screens: Enter,
+// F4 or Alt-Down (as xterm sends it, or as Esc before Down) drops the list
+// with every entry in it, the arrows move the mark, and Enter, F4 or
+// Alt-Down closes it with the marked entry chosen, Esc with the choice
+// there was; neither Enter nor Esc reaches the dialog while it is open.
+TEST_F(UiTerminalFrontEnd, TheLocationListDropsDownAndItsChoiceIsTaken) {
+    struct Case {
+        const char *screen; // what the demo runs with
+        const char *open;   // tmux keys
+        const char *close;
+        const char *shown_after; // the field once closed
+        const char *out;
+    };
+    const Case cases[] = {
+        {"", "Enter", "Enter", ">travel", "end=0 location=2 box=1"},
+        {"", "F4", "F4", ">travel", "end=0 location=2 box=1"},
+        {"", "M-Down", "M-Up", ">travel", "end=0 location=2 box=1"},
+        {"", "-H 1b 1b 5b 42", "Enter", ">travel", "end=0 location=2 box=1"},
+        {"", "Enter", "Escape", ">home", "end=0 location=0 box=1"},
+        {"TERM=dumb ", "Enter", "Enter", ">travel", "end=0 location=2 box=1"},
+        {"TERM=dumb ", "F4", "M-Down", ">travel", "end=0 location=2 box=1"},
+        {"TERM=dumb ", "-H 1b 1b 5b 42", "F4", ">travel", "end=0 location=2 box=1"},
+        {"TERM=dumb ", "M-Down", "Escape", ">home", "end=0 location=0 box=1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.screen) + "open " + c.open + ", close " + c.close);
+        std::remove(file("out.txt").c_str());
+        // A pane taller than the dialog drawn twice, so that the plain
+        // screen's last drawing is the only one in view.
+        ASSERT_TRUE(tmux.start(dir, std::string(c.screen) + demo + " > out.txt", 80, 20));
+        ASSERT_TRUE(tmux.shows("Dial From")) << tmux.screen();
+        tmux.keys("BTab"); // from OK back to the location list
+        ASSERT_TRUE(tmux.shows("Enter/F4/Alt-Down: open")) << tmux.screen();
+        tmux.keys(c.open);
+        ASSERT_TRUE(tmux.shows("Esc: keep the one before")) << tmux.screen();
+        std::string screen = tmux.screen();
+        for (const char *part : {"|  |> home", "|  |  office", "|  |  travel", "|  >home"}) {
+            EXPECT_NE(screen.find(part), std::string::npos) << part << "\n" << screen;
+        }
+        tmux.keys("Down Down");
+        ASSERT_TRUE(tmux.shows("|  |> travel")) << tmux.screen();
+        tmux.keys(c.close);
+        ASSERT_TRUE(tmux.shows("Enter/F4/Alt-Down: open")) << tmux.screen();
+        screen = tmux.screen();
+        EXPECT_NE(screen.find(c.shown_after), std::string::npos) << screen;
+        EXPECT_EQ(screen.find("|  |  office"), std::string::npos) << "the list stayed\n" << screen;
+        EXPECT_EQ(read_file(file("out.txt")), "") << "the dialog ended";
+        // Tab to OK, Enter; Enter again for the box.
+        tmux.keys("Tab Enter");
+        ASSERT_TRUE(tmux.shows("> OK <")) << tmux.screen();
+        tmux.keys("Enter");
+        ASSERT_TRUE(file_has(file("out.txt"), c.out)) << read_file(file("out.txt"));
+        std::system((tmux.tmux() + "kill-server > /dev/null 2>&1").c_str());
+    }
 }
 
 // A signal that ends the program gives the terminal back first.
