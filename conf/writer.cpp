@@ -524,6 +524,9 @@ extern "C" CONF_API int conf_save(const char *path, const ConfParam *table, Conf
         free(block);
         return fail_save(path, table, layout, count, opened);
     }
+    // The writer hands the stream whole blocks; the stream's own buffer
+    // would split each into two system writes.
+    setvbuf(pending.stream, nullptr, _IONBF, 0);
     bool written = put_to_stream(pending.stream, block, table, layout, count);
     free(block);
     if (!written) {
