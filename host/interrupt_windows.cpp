@@ -74,7 +74,7 @@ void end_interrupted(UINT exit_code, const std::string &cause) {
     // Ended at once, without the libraries' own ending, which a dial
     // stopped in the middle of a sound must not wait for.
     TerminateProcess(GetCurrentProcess(), exit_code);
-    ExitProcess(exit_code);
+    ExitProcess(exit_code); // where the process may not terminate itself
 }
 
 void watch_console_interrupts() {
