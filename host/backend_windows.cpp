@@ -226,8 +226,10 @@ namespace host {
 
 // No C runtime locale is set: the module converts with the system's code
 // page, and it meets this host as it meets a contacts application that
-// never sets a locale.
-void backend_start() {}
+// never sets a locale. An interrupt ends every command with its exit code.
+void backend_start() {
+    watch_console_interrupts();
+}
 
 void backend_add_contacts_options(CLI::App &) {}
 
@@ -506,6 +508,7 @@ RunResult backend_run(const RunRequest &request) {
              utf8_of(tones.substr(0, tones.size() - 1)) + "\"");
     }
     report_start(settings.tone_delay);
+    count_played_tones();
 
     HWND owner = make_owner_window();
     const DWORD owner_error = owner == nullptr ? GetLastError() : 0;

@@ -1,7 +1,8 @@
 // The Windows back-end of the host (trovanel.exe): the record of what the
 // command showed and did, the watch on the module's imports (which tells
-// the shared run report of every box, dialog, tone and sleep), and the
-// thread that answers the dialog and the message boxes.
+// the shared run report of every box, dialog, tone and sleep), the end of
+// an interrupted run, and the thread that answers the dialog and the
+// message boxes.
 #ifndef TROVANEL_HOST_HOST_WINDOWS_H
 #define TROVANEL_HOST_HOST_WINDOWS_H
 
@@ -36,6 +37,23 @@ std::wstring wide_of(const std::string &utf8);
 // unchanged. false, with why in error, when the module imports none of
 // the sound calls.
 bool watch_module_imports(HMODULE module, std::string &error);
+
+// --- an interrupted run --------------------------------------------------
+
+// Installs the console control handler: Ctrl-C ends the process with exit
+// code 130, Ctrl-Break with 131, the console's closing, the user's log-off
+// and the system's shutdown with 129 (128 + the signal a shell would show:
+// SIGINT, SIGQUIT, SIGHUP), after "trovanel: interrupted" on standard
+// error and in the record. Output written before is kept whole.
+void watch_console_interrupts();
+// From here on the message says how many tones the module played ("after
+// 3 tones", "before any tone was played"); tone_played counts one. Safe to
+// call from any thread.
+void count_played_tones();
+void tone_played();
+// Ends the process with exit_code as an interrupt does, after cause (when
+// not empty) and the message. Safe to call from any thread.
+[[noreturn]] void end_interrupted(UINT exit_code, const std::string &cause);
 
 // --- the window driver ---------------------------------------------------
 

@@ -70,6 +70,9 @@ BOOL WINAPI watched_play_sound(LPCWSTR sound, HMODULE module, DWORD flags) {
     BOOL played = system_play_sound(sound, module, flags);
     record_line("play " + quoted(name) + " " + flags_text(flags) + " -> " +
                 (played ? "played" : "failed"));
+    if (played && sound != nullptr) {
+        tone_played();
+    }
     if (!played && sound != nullptr) {
         host::report_tone_failed(utf8_of(name), "PlaySoundW returned FALSE");
     }

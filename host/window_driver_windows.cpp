@@ -24,7 +24,8 @@ struct Driver {
     script_language::Run script;
     bool screenshot_taken = false;
     HANDLE thread = nullptr;
-    HANDLE done = nullptr; // set when the command has returned
+    HANDLE done = nullptr;    // set when the command has returned
+    HANDLE command = nullptr; // the command's thread, signalled once it has ended
     std::vector<HWND> seen;
 };
 
@@ -430,6 +431,13 @@ DWORD WINAPI drive(LPVOID) {
             give_up("the command did not return within " +
                     std::to_string(driver.options.command_timeout_ms) + " ms");
         }
+        // Under Wine, SIGQUIT ends the thread it reaches, and nothing else:
+        // the process would wait for ever.
+        if (driver.command != nullptr && WaitForSingleObject(driver.command, 0) == WAIT_OBJECT_0 &&
+            !command_returned()) {
+            end_interrupted(131, "the command's thread was ended before the command returned "
+                                 "(under Wine, by SIGQUIT)");
+        }
         // Windows that are gone may give their handles to new ones.
         std::vector<HWND> alive;
         for (HWND window : driver.seen) {
@@ -467,6 +475,7 @@ bool start_window_driver(DWORD command_thread, const DriverOptions &options) {
     if (driver.done == nullptr) {
         return false;
     }
+    driver.command = OpenThread(SYNCHRONIZE, FALSE, command_thread);
     driver.thread = CreateThread(nullptr, 0, drive, nullptr, 0, nullptr);
     return driver.thread != nullptr;
 }
@@ -479,6 +488,10 @@ void stop_window_driver() {
     WaitForSingleObject(driver.thread, INFINITE);
     CloseHandle(driver.thread);
     CloseHandle(driver.done);
+    if (driver.command != nullptr) {
+        CloseHandle(driver.command);
+        driver.command = nullptr;
+    }
     driver.thread = nullptr;
 }
 

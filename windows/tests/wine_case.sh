@@ -581,6 +581,77 @@ LOG
     settings_clear
 }
 
+# The processes started under PID, all generations.
+descendants() {
+    local child
+    for child in $(pgrep -P "$1"); do
+        echo "$child"
+        descendants "$child"
+    done
+}
+
+# A dial stopped by a signal in the middle, once its first tone has played
+# (the record shows it), in a pause of the slow tone delay: what the shell
+# sees, what was said, and that the "Dialing:" line holds whole symbols of
+# the dial. SIGINT reaches the host as the console's Ctrl-C, and the host
+# says how many tones played; SIGTERM and SIGHUP end the process outright.
+# (SIGQUIT ends the one thread the kernel gives it to, not always the
+# command's, so what follows it is not certain.)
+case_interrupted_dial() {
+    settings_clear
+    settings_set tonedelay REG_DWORD 500
+    device_file "${installed}location.ini" "$DATA/location.ini"
+    local rows=(
+        "INT|130|interrupted after"
+        "TERM|143|"
+        "HUP|129|"
+    )
+    local row signal code says job pid played shown waited
+    for row in "${rows[@]}"; do
+        IFS='|' read -r signal code says <<<"$row"
+        echo "SIG$signal after the first tone: exit $code${says:+, \"$says\"}"
+        rm -f "$WORK/host.exit" "$WORK/host.log"
+        # The shell's own word on the signal ("Terminated") goes to job.err.
+        (
+            HOST_LIMIT=30 host dial 1 --script "select 1002 1; press 1"
+            echo "$HOST_EXIT" >"$WORK/host.exit"
+        ) 2>>"$WORK/job.err" &
+        job=$!
+        for ((waited = 0; waited < 200; waited++)); do
+            grep -q -- '-> played$' "$WORK/host.log" 2>/dev/null && break
+            sleep 0.1
+        done
+        sleep 0.2
+        # The Windows process is the one of this job, not another check's.
+        pid=""
+        for pid in $(descendants "$job"); do
+            [[ $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null) == Z:*trovanel.exe* ]] && break
+            pid=""
+        done
+        if [[ -z $pid ]] || ! grep -q -- '-> played$' "$WORK/host.log"; then
+            fail "no tone played within 20 s, or trovanel.exe was not found"
+            [[ -n $pid ]] && kill -KILL "$pid"
+            wait "$job"
+            continue
+        fi
+        kill -"$signal" "$pid"
+        wait "$job"
+        HOST_EXIT=$(cat "$WORK/host.exit")
+        expect_exit "$code"
+        played=$(grep -c -- '-> played$' "$WORK/host.log" || true)
+        if [[ -n $says ]]; then
+            expect_stderr "trovanel: $says $played tone"
+            [[ $(tail -n 1 "$WORK/host.log") == "interrupted after $played tone"* ]] ||
+                fail "the record does not end with the interrupt: $(tail -n 1 "$WORK/host.log")"
+        fi
+        shown=$(cat "$WORK/host.out")
+        if [[ $shown != "Dialing: "?* || 9,011442079460321 != "${shown#Dialing: }"* ]]; then
+            fail "the dial line is not whole symbols of the dial: $(od -c "$WORK/host.out" | head -3)"
+        fi
+    done
+    settings_clear
+}
+
 find_wine
 [[ $# -eq 1 ]] || {
     echo "usage: wine_case.sh CASE" >&2
