@@ -341,7 +341,10 @@ TEST_F(Host, AnInterruptedDialKeepsAValidRecordingAndSaysWhatItHolds) {
     const fs::path err_file = folder / "err.txt";
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.sig) + (c.recorded ? " recorded" : " not recorded"));
-        for (const fs::path &stale : {recording, fs::path(pid_file), fs::path(status_file)}) {
+        // The last case's output goes too: its dial line would otherwise
+        // end the wait before this dial has even started.
+        for (const fs::path &stale :
+             {recording, fs::path(pid_file), fs::path(status_file), out_file, err_file}) {
             fs::remove(stale);
         }
         Outcome started = shell_run::run(
