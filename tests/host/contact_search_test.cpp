@@ -3,6 +3,7 @@
 // any letter case and with or without accents; an argument of digits
 // alone is an identifier.
 #include "../support/shell_run.h"
+#include "../support/test_device.h"
 
 #include <gtest/gtest.h>
 
@@ -43,17 +44,10 @@ class ContactSearch : public ::testing::Test {
     fs::path contacts;
 
     void SetUp() override {
-        scratch = fs::path(testing::TempDir()) /
-                  ("trovanel_search_" +
-                   std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(scratch);
-        fs::create_directories(scratch);
-        fs::copy(TROVANEL_DEMO_DEVICE, scratch / "device", fs::copy_options::recursive);
+        scratch = test_device::fresh_folder("trovanel_search_");
+        test_device::copy_demo(scratch);
         contacts = scratch / "contacts.vcf";
-        FILE *file = std::fopen(contacts.c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        std::fputs(address_book, file);
-        std::fclose(file);
+        test_device::write_text(contacts, address_book);
     }
 
     // The program in a locale, with the test's device and contacts.

@@ -1,6 +1,7 @@
 // The trovanel program in a terminal, as a person uses it: the dialog drawn
 // in a pseudo-terminal (a tmux pane) and answered with keys, also when the
 // program's output goes into a pipe, and in a terminal too small for it.
+#include "../support/test_device.h"
 #include "../support/tmux_pane.h"
 
 #include <gtest/gtest.h>
@@ -28,14 +29,8 @@ class HostTerminal : public ::testing::Test {
             GTEST_SKIP() << "tmux is not installed (it is listed in .ci/packages; ./dev deps "
                             "installs it)";
         }
-        dir = fs::path(testing::TempDir()) /
-              ("trovanel_host_terminal_" +
-               std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        device = dir / "device";
-        fs::copy(TROVANEL_DEMO_DEVICE, device, fs::copy_options::recursive);
-        fs::remove_all(device / "Program Files" / "Trovanel" / "wav");
+        dir = test_device::fresh_folder("trovanel_host_terminal_");
+        device = test_device::copy_demo(dir);
     }
 
     // The program dialing contact 2, with its output and exit code in

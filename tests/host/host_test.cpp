@@ -2,6 +2,7 @@
 // for a contact of a copy of the demo device, and the recorded dial is read
 // back by a real DTMF decoder.
 #include "../support/shell_run.h"
+#include "../support/test_device.h"
 #include "../support/tmux_pane.h"
 
 #include <gtest/gtest.h>
@@ -46,17 +47,8 @@ class Host : public ::testing::Test {
     fs::path cache;
 
     void SetUp() override {
-        fs::path scratch =
-            fs::path(testing::TempDir()) /
-            ("trovanel_host_" +
-             std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(scratch);
-        fs::create_directories(scratch);
-        device = scratch / "device";
-        fs::copy(TROVANEL_DEMO_DEVICE, device, fs::copy_options::recursive);
-        // Tone files that a demo run left in the source tree are not part of
-        // the device: the program makes its own on first use.
-        fs::remove_all(device / "Program Files" / "Trovanel" / "wav");
+        const fs::path scratch = test_device::fresh_folder("trovanel_host_");
+        device = test_device::copy_demo(scratch);
         recording = scratch / "dial.wav";
         cache = scratch / "cache";
     }
@@ -101,12 +93,7 @@ TEST_F(Host, CustomPrefixAndPausesReachTheDecoder) {
     EXPECT_NE(outcome.output.find("Dialing: 9,011612"), std::string::npos) << outcome.output;
 }
 
-void write_text(const fs::path &path, const std::string &text) {
-    FILE *file = fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr) << path;
-    fputs(text.c_str(), file);
-    fclose(file);
-}
+using test_device::write_text;
 
 // A tone file that does not play: the command shows its box, and the
 // program names the file and why after the run.

@@ -5,6 +5,7 @@
 #define TROVANEL_TESTS_HOST_LOCATION_FIXTURE_H
 
 #include "../support/shell_run.h"
+#include "../support/test_device.h"
 #include "../support/tmux_pane.h"
 
 #include "conf.h"
@@ -47,12 +48,7 @@ inline std::string word(const std::string &text) {
     return quoted + "'";
 }
 
-inline void write_text(const fs::path &path, const std::string &text) {
-    FILE *file = fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr) << path;
-    fputs(text.c_str(), file);
-    fclose(file);
-}
+using test_device::write_text;
 
 inline std::string read_text(const fs::path &path) {
     return tmux_pane::read_file(path.string());

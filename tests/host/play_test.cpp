@@ -3,6 +3,7 @@
 // tone delay, and recorded as a dial is; a real DTMF decoder reads the
 // recording back.
 #include "../support/shell_run.h"
+#include "../support/test_device.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@ namespace fs = std::filesystem;
 
 using shell_run::Outcome;
 using shell_run::shell_quoted;
+using test_device::write_text;
 
 class Play : public ::testing::Test {
   protected:
@@ -24,22 +26,9 @@ class Play : public ::testing::Test {
     fs::path recording;
 
     void SetUp() override {
-        scratch = fs::path(testing::TempDir()) /
-                  ("trovanel_play_" +
-                   std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(scratch);
-        fs::create_directories(scratch);
-        device = scratch / "device";
-        fs::copy(TROVANEL_DEMO_DEVICE, device, fs::copy_options::recursive);
-        fs::remove_all(device / "Program Files" / "Trovanel" / "wav");
+        scratch = test_device::fresh_folder("trovanel_play_");
+        device = test_device::copy_demo(scratch);
         recording = scratch / "dial.wav";
-    }
-
-    void write_text(const fs::path &path, const std::string &text) {
-        FILE *file = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(file, nullptr) << path;
-        std::fputs(text.c_str(), file);
-        std::fclose(file);
     }
 
     // A registry file of the device's settings with this tone delay.

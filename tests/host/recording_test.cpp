@@ -2,6 +2,7 @@
 // replace and how they are left, a failed dial that keeps the recording
 // before it, and what dials killed with SIGKILL left behind.
 #include "../support/shell_run.h"
+#include "../support/test_device.h"
 #include "../support/tmux_pane.h"
 
 #include <gtest/gtest.h>
@@ -41,14 +42,8 @@ class HostRecording : public ::testing::Test {
     fs::path cache;
 
     void SetUp() override {
-        scratch = fs::path(testing::TempDir()) /
-                  ("trovanel_recording_" +
-                   std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(scratch);
-        fs::create_directories(scratch);
-        device = scratch / "device";
-        fs::copy(TROVANEL_DEMO_DEVICE, device, fs::copy_options::recursive);
-        fs::remove_all(device / "Program Files" / "Trovanel" / "wav");
+        scratch = test_device::fresh_folder("trovanel_recording_");
+        device = test_device::copy_demo(scratch);
         cache = scratch / "cache";
     }
 
